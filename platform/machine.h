@@ -1,0 +1,36 @@
+#pragma once
+// The machine under the program: video memory, mouse driver, keyboard, clock,
+// files, serial port, printer, speaker and host. main() picks the real one; the
+// tests use the simulated one.
+#include "platform/devices.h"
+#include "platform/dos_files.h"
+#include "platform/mouse_driver.h"
+#include "platform/video_memory.h"
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  VideoMemory& Video() { return video_; }
+  MouseDriver& Mouse() { return mouse_; }
+  DosFiles& Files() { return files_; }
+
+  virtual Keyboard& Keys() = 0;
+  virtual Clock& Time() = 0;
+  virtual SerialPort& Serial() = 0;
+  virtual Printer& Print() = 0;
+  virtual Speaker& Sound() = 0;
+  virtual Host& System() = 0;
+
+  // "This pass found nothing to do": every polling loop calls it once per pass
+  // in which nothing arrived. It shows the screen, then sleeps until input
+  // arrives or the next clock tick.
+  virtual void Idle() = 0;
+  // Brings the display up to date with video memory (before a blocking wait).
+  virtual void Render() {}
+
+ protected:
+  VideoMemory video_;
+  MouseDriver mouse_;
+  DosFiles files_;
+};

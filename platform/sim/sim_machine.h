@@ -1,0 +1,125 @@
+#pragma once
+// The simulated machine for tests: a virtual clock that only Idle() moves,
+// scripted keys and mouse events, scenario steps that run when the program waits
+// for input with none pending, recorded tones, a captured printer, and helpers to
+// read the screen back.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+// Thrown when the program waits for input and the script has nothing left.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("the program waits for input but the script is exhausted") {}
+};
+
+class SimKeyboard : public Keyboard {
+ public:
+  std::optional<KeyStroke> Read() override;
+  void Flush() override { queue.clear(); }
+  std::deque<KeyStroke> queue;
+  bool polledEmpty = false;  // a read found nothing since the last idle
+};
+
+class SimClock : public Clock {
+ public:
+  double TimeOfDay() override;
+  std::string Date() override;
+  std::string Time() override;
+  // Sets the virtual date and time of day.
+  void Set(int month, int day, int year, int hour, int minute, double second);
+  void Tick();  // one clock tick (1/18.2 s)
+  int64_t ticks = 0;  // ticks since midnight
+  int month = 5, day = 19, year = 1991;
+};
+
+class SimPrinter : public Printer {
+ public:
+  int Write(const std::string& bytes) override;
+  void EndJob() override;
+  std::string current;            // the job being printed
+  std::vector<std::string> jobs;  // the jobs ended so far
+  int failWith = 0;               // an error number every write answers
+};
+
+class SimSpeaker : public Speaker {
+ public:
+  struct Note {
+    double frequency;
+    double seconds;
+  };
+  void Tone(double frequency, double seconds) override { notes.push_back({frequency, seconds}); }
+  std::vector<Note> notes;
+};
+
+class SimHost : public Host {
+ public:
+  std::string Environment(const std::string& name) override;
+  std::string CommandLine() override { return commandLine; }
+  bool ColourDisplay() override { return colour; }
+  int RunShell(const std::string& reminder) override;
+  std::map<std::string, std::string> env;
+  std::string commandLine;
+  bool colour = true;
+  int shellResult = 0;
+  std::vector<std::string> shellReminders;
+};
+
+class SimMachine : public Machine {
+ public:
+  SimMachine();
+
+  Keyboard& Keys() override { return keyboard; }
+  Clock& Time() override { return clock; }
+  SerialPort& Serial() override { return *serial; }
+  Printer& Print() override { return printer; }
+  Speaker& Sound() override { return speaker; }
+  Host& System() override { return host; }
+  void Idle() override;
+
+  // --- input, applied at once (type-ahead) ---
+  void Type(const std::string& text);  // ordinary keys, one per character
+  void Key(int16_t keyCode);           // a key code: a character, or minus a scan code
+  void Click(int row, int col, MouseDriver::Button b = MouseDriver::Left);
+  void Hover(int row, int col);
+  void SetMouse(bool present) { mouse_.SetInstalled(present); }
+
+  // --- the scenario: steps run one at a time when the program next waits for
+  // input with none pending ---
+  using Step = std::function<void(SimMachine&)>;
+  void Then(Step step) { steps_.push_back(std::move(step)); }
+  void ThenType(const std::string& text);
+  void ThenKey(int16_t keyCode);
+  void ThenClick(int row, int col, MouseDriver::Button b = MouseDriver::Left);
+  // Lets the program wait this long (virtual time) without input.
+  void ThenPass(double seconds);
+  bool ScriptDone() const { return steps_.empty() && freeTicks_ == 0; }
+
+  // --- reading the screen ---
+  std::string RowText(int row) const;  // the 80 characters of a row
+  std::string Text(int row, int col, int length) const;
+  uint8_t Attr(int row, int col) const { return video_.Attr(row, col); }
+  // Rows 1-25 as lines, trailing blanks removed (for failure messages).
+  std::string ScreenDump() const;
+  // The first row (1-25) whose text contains the text, 0 if none.
+  int FindRow(const std::string& text) const;
+
+  SimKeyboard keyboard;
+  SimClock clock;
+  SimPrinter printer;
+  SimSpeaker speaker;
+  SimHost host;
+  std::unique_ptr<SerialPort> serial;
+  int64_t idleCalls = 0;
+  // A program that idles this often without the script moving is taken as hung.
+  int64_t idleLimit = 20'000'000;
+
+ private:
+  std::deque<Step> steps_;
+  int64_t freeTicks_ = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// The in-memory directory: the entries of the open directory file, their sort
+// keys in display order, and the lines of the directory list.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/directory_record.h"
+
+struct SortKey {
+  std::string Key;  // 32 characters
+  int16_t RecordNumber = 0;
+};
+
+struct DirectoryState {
+  // Records of the open file including the header, at most SizeLimit.
+  int16_t RecordCount = 0;
+  // Element i (1-based; element 0 unused) holds file record i + 1.
+  std::vector<DirectoryRecord> DirectoryEntries;
+  // Element i (1-based) is the i-th entry in display order.
+  std::vector<SortKey> SortKeys;
+  // The directory list's lines in display order (1-based).
+  std::vector<std::string> ListLines;
+  // The buffer through which every record of the open file is read and written.
+  DirectoryRecord RecordBuffer;
+};
+
+// The deleted-entry store: the ten entries deleted or copied last, and the
+// restore work slot.
+struct DeletedStore {
+  std::vector<DirectoryRecord> DeletedEntries;  // elements 0 (work slot) to 10
+  int16_t DeletedCount = 0;
+};

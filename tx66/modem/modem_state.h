@@ -1,0 +1,9 @@
+#pragma once
+// The modem: the serial port in use and the dial command.
+#include <cstdint>
+#include <string>
+
+struct ModemState {
+  int16_t ComPort = 0;  // 0 = no modem
+  std::string DialCommand = "ATDP";
+};

@@ -1,0 +1,34 @@
+#pragma once
+// All state of one run of the program. A test builds a fresh Program on a fresh
+// simulated machine; "Try again" builds a new one.
+#include "platform/machine.h"
+#include "tx66/calls/calls_state.h"
+#include "tx66/config/configuration.h"
+#include "tx66/directory/directory_state.h"
+#include "tx66/mainmenu/selection_state.h"
+#include "tx66/modem/modem_state.h"
+#include "tx66/startup/startup_state.h"
+#include "tx66/toolkit/toolkit.h"
+
+struct Program {
+  explicit Program(Machine& machine) : m(machine), tk(machine) {
+    tk.settings.SoundOn = &Configuration.SoundOn;
+    tk.settings.UseMono = &Configuration.UseMono;
+    tk.settings.ColourDisplay = &start.ColourDisplay;
+    tk.settings.Colours = &colours;
+    tk.settings.ProgramVersion = &start.ProgramVersion;
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  Machine& m;
+  Toolkit tk;
+  StartupState start;
+  ConfigurationRecord Configuration;
+  ColourVariables colours;
+  DirectoryState dir;
+  DeletedStore deleted;
+  SelectionState sel;
+  ModemState modem;
+  CallsState calls;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// Start-up state: what the program learned when it started, and the main menu's
+// texts. Lives for the whole run.
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct StartupState {
+  std::string ProgramVersion = "6.6a";
+  std::string BuildDate = "May 19, 1991";
+  int16_t ColourDisplay = -1;
+  int16_t StartForeground = 7;
+  int16_t StartBackground = 0;
+  std::array<std::string, 5> CommandWords{};  // elements 1 to 4
+  int16_t CommandWordCount = 0;
+  int16_t SizeLimit = 501;
+  std::string DirectoryPath;
+  std::string DirectoryName;
+  std::string ConfigPath;
+  int16_t MenuCount = 13;
+  std::array<std::string, 15> MenuItems{};  // elements 1 to 14
+  std::string MenuTitle = " Select a Function";
+  int16_t MousePresent = 0;
+};
