@@ -1,0 +1,20 @@
+#pragma once
+// The directory file: creating, opening, validating and loading it into memory.
+#include <cstdint>
+#include <string>
+
+struct Program;
+
+// The channel of the open directory file.
+constexpr int DirectoryChannel = 2;
+
+// -1 when the named file can be opened for reading, 0 otherwise (closes channel 2).
+int FileExists(Program& p, const std::string& file);
+// Opens a directory file on channel 2; error is left unchanged on success, else
+// 53, the open's error number, or 999 (not a directory file).
+void OpenDirectory(Program& p, const std::string& file, int16_t& error);
+// Opens DirectoryPath + DirectoryName + ".DIR" and loads its entries; on failure
+// reports it, empties DirectoryName and sets error.
+void LoadDirectory(Program& p, int16_t& error);
+// Creates base + ".DIR" with its header record; error 0 or the open's number.
+void CreateDirectoryFile(Program& p, const std::string& base, int16_t& error);
