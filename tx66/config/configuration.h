@@ -1,29 +1,47 @@
 #pragma once
-// The user's settings, their file TELOX.CFG, and the colour set-up.
+// The user's settings (the Configuration record), their file TELOX.CFG in the
+// configuration directory, and the colour set-up that turns the settings into
+// the colour variables of every screen.
 #include <array>
 #include <cstdint>
 #include <string>
 
 struct Program;
 
+// The settings, held for the whole run. The member values are the defaults that
+// apply when there is no file. The file's layout is in formats/config_file.h.
 struct ConfigurationRecord {
-  int16_t UseMono = 0;
-  int16_t ScreenBlanking = 0;
-  int16_t SoundOn = 1;
-  int16_t ToneDialing = 0;
-  int16_t UpperCaseLabels = 0;
-  int16_t DemonDelay = 0;
-  int16_t SortType = 0;
-  int16_t PackedColours = 0;
+  int16_t UseMono = 0;          // non-zero: the monochrome colour scheme
+  int16_t ScreenBlanking = 0;   // 1: the lists blank the screen after 300 idle seconds
+  int16_t SoundOn = 1;          // non-zero: tones and alerts are sounded
+  int16_t ToneDialing = 0;      // non-zero: tone dialing, else pulse
+  int16_t UpperCaseLabels = 0;  // non-zero: labels and envelopes in capitals
+  int16_t DemonDelay = 0;       // seconds before each automatic redial; 0 = off
+  int16_t SortType = 0;         // 0 not sorted, 1..6 by that record field
+  int16_t PackedColours = 0;    // HighlightFore*256 + WindowFore*16 + WindowBack; 0 = 3825
   std::string ModemInit;
   std::array<std::string, 5> ReturnAddress{};  // lines 1 to 4
   std::array<std::string, 11> PrefixTable{};   // entries 1 to 10 (letters A to J)
 };
 
-// Reads configDirectory + "TELOX.CFG" into the settings; a missing file or path
-// is reported and the defaults stay.
+// The name of the settings file in the configuration directory.
+inline constexpr const char* ConfigurationFileName = "TELOX.CFG";
+
+// Reads configDirectory + "TELOX.CFG" into the settings. When the file cannot
+// be opened, a message window says why for 4 seconds and every setting keeps
+// its value: "<dir> is a bad path for configuration file." (path not found),
+// "No configuration file found on path <dir>" (file not found), else "Error
+// trying to read configuration file". Items that cannot be read are skipped
+// silently; the read values are corrected (see formats/config_file.h).
 void ReadConfiguration(Program& p, const std::string& configDirectory);
-// Writes the whole of the settings to the named file.
+
+// Writes the whole of the settings to the named file. The file is replaced as a
+// whole (a temporary file renamed into place), so a failure leaves the old file
+// as it was; any failure shows "Unable to open configuration file " + the name
+// for 4 seconds and leaves ErrorNumber set. The settings in memory stay.
 void WriteConfiguration(Program& p, const std::string& fileName);
-// Derives the colour variables from the settings and the display.
+
+// Derives the thirteen colour variables from PackedColours (0 becomes 3825)
+// for the colour scheme, or sets the monochrome scheme when there is no colour
+// display or UseMono is non-zero. PackedColours is kept for switching back.
 void SetColours(Program& p);

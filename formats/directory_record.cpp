@@ -1,0 +1,65 @@
+// The 194-byte directory record, its encoding and the header record.
+#include "formats/directory_record.h"
+
+#include "formats/text.h"
+
+namespace {
+constexpr int ReservedOffset = 192;
+constexpr std::string_view HeaderMark = "TELOX6";
+// The text fields in record order, numbered 1 to 6 by Field and SetField.
+constexpr std::string DirectoryRecord::*FieldMembers[DirectoryRecord::FieldCount] = {
+    &DirectoryRecord::Name,     &DirectoryRecord::Address1, &DirectoryRecord::Address2,
+    &DirectoryRecord::Address3, &DirectoryRecord::Phone,    &DirectoryRecord::Note};
+}  // namespace
+
+std::string DirectoryRecord::Encode() const {
+  std::string bytes;
+  bytes.reserve(RecordLength);
+  for (int i = 1; i <= FieldCount; ++i) bytes += PadField(Field(i), FieldWidth);
+  const auto value = static_cast<uint16_t>(Reserved);
+  bytes += static_cast<char>(value & 0xFF);
+  bytes += static_cast<char>(value >> 8);
+  return bytes;
+}
+
+DirectoryRecord DirectoryRecord::Decode(std::string_view bytes) {
+  std::string full(bytes.substr(0, RecordLength));
+  full.resize(RecordLength, '\0');
+  DirectoryRecord record;
+  for (int i = 1; i <= FieldCount; ++i) {
+    record.SetField(i, std::string_view(full).substr((i - 1) * FieldWidth, FieldWidth));
+  }
+  const auto low = static_cast<uint8_t>(full[ReservedOffset]);
+  const auto high = static_cast<uint8_t>(full[ReservedOffset + 1]);
+  record.Reserved = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+  return record;
+}
+
+const std::string& DirectoryRecord::Field(int i) const {
+  static const std::string blank(FieldWidth, ' ');
+  return i >= 1 && i <= FieldCount ? this->*FieldMembers[i - 1] : blank;
+}
+
+void DirectoryRecord::SetField(int i, std::string_view value) {
+  if (i >= 1 && i <= FieldCount) this->*FieldMembers[i - 1] = PadField(value, FieldWidth);
+}
+
+DirectoryRecord NewDirectoryHeader() {
+  DirectoryRecord header;
+  header.Name = PadField("TELOX60 DIRECTORY", DirectoryRecord::FieldWidth);
+  header.Address1 = PadField("For ID purposes only", DirectoryRecord::FieldWidth);
+  header.Address2 = PadField("Do not change or delete", DirectoryRecord::FieldWidth);
+  return header;
+}
+
+DirectoryRecord ConverterDirectoryHeader() {
+  DirectoryRecord header = DirectoryRecord::Decode(std::string_view());
+  header.Name = PadField("TELOX6 DIRECTORY", DirectoryRecord::FieldWidth);
+  return header;
+}
+
+bool IsDirectoryHeader(std::string_view recordBytes) {
+  return recordBytes.substr(0, DirectoryRecord::FieldWidth).find(HeaderMark) != std::string_view::npos;
+}
+
+bool IsDirectoryHeader(const DirectoryRecord& record) { return IsDirectoryHeader(record.Name); }

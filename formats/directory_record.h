@@ -1,0 +1,61 @@
+#pragma once
+// The directory record: one entry of a directory file, 194 bytes.
+//
+//   offset   0  Name      32 bytes, CP437, left-aligned, blank padded
+//   offset  32  Address1  32 bytes
+//   offset  64  Address2  32 bytes
+//   offset  96  Address3  32 bytes
+//   offset 128  Phone     32 bytes (may hold the prefix letters A to J)
+//   offset 160  Note      32 bytes
+//   offset 192  Reserved  16-bit signed, little-endian; kept as found
+//
+// Record 1 of a directory file is its header; a file is a directory file when
+// the first 32 bytes of record 1 contain "TELOX6".
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct DirectoryRecord {
+  static constexpr int RecordLength = 194;
+  static constexpr int FieldWidth = 32;
+  static constexpr int FieldCount = 6;
+
+  // Each text field holds exactly FieldWidth bytes. A record made here starts
+  // with blank fields and Reserved 0.
+  std::string Name = std::string(FieldWidth, ' ');
+  std::string Address1 = std::string(FieldWidth, ' ');
+  std::string Address2 = std::string(FieldWidth, ' ');
+  std::string Address3 = std::string(FieldWidth, ' ');
+  std::string Phone = std::string(FieldWidth, ' ');
+  std::string Note = std::string(FieldWidth, ' ');
+  int16_t Reserved = 0;
+
+  // The 194 bytes of the record. A field that is not exactly FieldWidth bytes
+  // long is padded with blanks or cut first.
+  std::string Encode() const;
+  // The record held in `bytes`: the first 194 bytes; shorter input counts as
+  // padded with zero bytes. Field bytes are kept as they are (zero bytes too).
+  static DirectoryRecord Decode(std::string_view bytes);
+
+  // Field 1..6 (Name, Address1, Address2, Address3, Phone, Note), the order of
+  // the record and of the sort types. Any other number answers a blank field.
+  const std::string& Field(int i) const;
+  // Stores `text` into field 1..6, padded with blanks or cut to FieldWidth.
+  // Any other number changes nothing.
+  void SetField(int i, std::string_view text);
+
+  bool operator==(const DirectoryRecord&) const = default;
+};
+
+// The header record that the program writes into a new directory file:
+// "TELOX60 DIRECTORY", "For ID purposes only", "Do not change or delete", the
+// other fields blank and Reserved 0.
+DirectoryRecord NewDirectoryHeader();
+
+// The header record that the converter writes: Name "TELOX6 DIRECTORY" padded
+// with blanks, every other byte of the record zero.
+DirectoryRecord ConverterDirectoryHeader();
+
+// True when the first 32 bytes of a record (or of its Name) contain "TELOX6".
+bool IsDirectoryHeader(std::string_view recordBytes);
+bool IsDirectoryHeader(const DirectoryRecord& record);

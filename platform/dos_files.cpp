@@ -1,0 +1,683 @@
+// DOS file names and channels over the host's file system: the drive map, the
+// resolver that finds each component case-insensitively, the five channels,
+// the safe replacement of a whole file and the wildcard search.
+#include "platform/dos_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "platform/errors.h"
+
+// --- the host calls, passed straight through ---
+
+ssize_t HostFileCalls::Write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+int HostFileCalls::Fsync(int fd) { return ::fsync(fd); }
+int HostFileCalls::Fdatasync(int fd) { return ::fdatasync(fd); }
+int HostFileCalls::Close(int fd) { return ::close(fd); }
+int HostFileCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int HostFileCalls::Link(const char* from, const char* to) { return ::link(from, to); }
+int HostFileCalls::Unlink(const char* path) { return ::unlink(path); }
+
+namespace {
+constexpr int kMaxRecordLength = 32767;
+constexpr size_t kMaxComponent = NAME_MAX;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string UpperText(std::string s) {
+  for (char& c : s) c = Upper(c);
+  return s;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+std::string Parent(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string Leaf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// True when `path` is `root` or lies below it.
+bool Within(const std::string& path, const std::string& root) {
+  if (root == "/") return true;
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          path[root.size()] == '/');
+}
+
+// An absolute host directory without "." or ".." components, doubled slashes
+// or a trailing slash; relative ones are taken from the process's directory.
+std::string NormalHostDir(const std::string& dir) {
+  std::string full = dir;
+  if (full.empty() || full[0] != '/') {
+    char buffer[PATH_MAX];
+    std::string cwd = ::getcwd(buffer, sizeof buffer) ? buffer : "/";
+    full = cwd + "/" + full;
+  }
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  while (pos <= full.size()) {
+    size_t next = full.find('/', pos);
+    if (next == std::string::npos) next = full.size();
+    std::string part = full.substr(pos, next - pos);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    pos = next + 1;
+  }
+  std::string out;
+  for (const std::string& p : parts) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of `dir` whose name equals `name` but for case; when several do,
+// the first in byte order, so the choice does not depend on directory order.
+// Answers 0 with an empty `match` when there is none, or the error of reading
+// the directory.
+int FindNoCase(const std::string& dir, const std::string& name, std::string& match) {
+  match.clear();
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return DosErrorFromErrno(errno, false);
+  while (const dirent* e = ::readdir(d)) {
+    std::string entry = e->d_name;
+    if (EqualNoCase(entry, name) && (match.empty() || entry < match)) match = entry;
+  }
+  ::closedir(d);
+  return 0;
+}
+
+// A file name split at its last dot into name and extension; a leading dot
+// belongs to the name.
+std::pair<std::string, std::string> SplitExtension(const std::string& s) {
+  size_t dot = s.rfind('.');
+  if (dot == std::string::npos || dot == 0) return {s, ""};
+  return {s.substr(0, dot), s.substr(dot + 1)};
+}
+
+// One part (name or extension) against its pattern: "*" takes any run of
+// characters, "?" one character or, at the end of the part, none (so "AB?"
+// matches "AB" as it did on DOS).
+bool MatchPart(const std::string& pattern, const std::string& text) {
+  const size_t p = pattern.size(), t = text.size();
+  // row[j]: the pattern from i on matches the text from j on.
+  std::vector<char> next(t + 1, 0), row(t + 1, 0);
+  next[t] = 1;
+  for (size_t i = p; i-- > 0;) {
+    const char pc = pattern[i];
+    for (size_t j = t + 1; j-- > 0;) {
+      bool m = false;
+      if (pc == '*') {
+        m = next[j] || (j < t && row[j + 1]);
+      } else if (pc == '?') {
+        m = j < t ? next[j + 1] : next[j];
+      } else {
+        m = j < t && Upper(pc) == Upper(text[j]) && next[j + 1];
+      }
+      row[j] = m;
+    }
+    std::swap(next, row);
+  }
+  return next[0];
+}
+
+// Repeats a host call that an arriving signal interrupted.
+template <typename F>
+auto Retry(F call) {
+  decltype(call()) r;
+  do r = call();
+  while (r < 0 && errno == EINTR);
+  return r;
+}
+}  // namespace
+
+int16_t DosErrorFromErrno(int e, bool lastComponent) {
+  switch (e) {
+    case 0: return err::None;
+    case ENOENT: return lastComponent ? err::FileNotFound : err::PathNotFound;
+    case ENOTDIR: return err::PathNotFound;
+    case EBADF: return err::BadFileNumber;
+    case EIO: return err::DeviceIOError;
+    case EEXIST: return err::FileAlreadyExists;
+    case ENOSPC:
+    case EDQUOT: return err::DiskFull;
+    case EINVAL:
+    case ENAMETOOLONG:
+    case EILSEQ: return err::BadFileName;
+    case EMFILE:
+    case ENFILE: return err::TooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS: return err::PermissionDenied;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM: return err::DiskNotReady;
+    default: return err::PathFileAccessError;  // EISDIR and anything else
+  }
+}
+
+bool DosWildcardMatch(const std::string& pattern, const std::string& name) {
+  auto [patName, patExt] = SplitExtension(pattern);
+  auto [name0, ext] = SplitExtension(name);
+  return MatchPart(patName, name0) && MatchPart(patExt, ext);
+}
+
+// --- DosFiles ---
+
+DosFiles::DosFiles() : calls_(std::make_shared<HostFileCalls>()) {
+  drives_['C'] = "/";
+  currentDir_ = NormalHostDir(".");
+}
+
+DosFiles::~DosFiles() { CloseAll(); }
+
+void DosFiles::SetHostCalls(std::shared_ptr<HostFileCalls> calls) {
+  calls_ = calls ? std::move(calls) : std::make_shared<HostFileCalls>();
+}
+
+// "C=/,D=/mnt/usb": each entry maps a letter; "D=" unmaps D. Entries without a
+// letter and "=" are skipped. Drives the text does not name keep their mapping,
+// so C: stays the host root unless the text maps it elsewhere.
+void DosFiles::SetDriveMap(const std::string& map) {
+  size_t pos = 0;
+  while (pos <= map.size()) {
+    size_t comma = map.find(',', pos);
+    if (comma == std::string::npos) comma = map.size();
+    std::string entry = map.substr(pos, comma - pos);
+    const size_t first = entry.find_first_not_of(" \t");
+    const size_t last = entry.find_last_not_of(" \t");
+    entry = first == std::string::npos ? "" : entry.substr(first, last - first + 1);
+    if (entry.size() >= 2 && IsLetter(entry[0]) && entry[1] == '=') {
+      std::string dir = entry.substr(2);
+      if (dir.empty()) {
+        drives_.erase(Upper(entry[0]));
+      } else {
+        drives_[Upper(entry[0])] = NormalHostDir(dir);
+      }
+    }
+    pos = comma + 1;
+  }
+  ChooseCurrentDrive();
+}
+
+void DosFiles::MapDrive(char letter, const std::string& hostDir) {
+  if (!IsLetter(letter)) return;
+  drives_[Upper(letter)] = NormalHostDir(hostDir);
+  ChooseCurrentDrive();
+}
+
+void DosFiles::SetCurrentDirectory(const std::string& hostDir) {
+  currentDir_ = NormalHostDir(hostDir);
+  ChooseCurrentDrive();
+}
+
+// The current drive is the one whose host directory is the deepest that holds
+// the current directory; when none does, the drive stays as it was.
+void DosFiles::ChooseCurrentDrive() {
+  size_t best = 0;
+  bool found = false;
+  for (const auto& [letter, root] : drives_) {
+    if (Within(currentDir_, root) && (!found || root.size() > best)) {
+      currentDrive_ = letter;
+      best = root.size();
+      found = true;
+    }
+  }
+}
+
+int DosFiles::Resolve(const std::string& dosName, std::string& hostPath) const {
+  bool exists = false;
+  return Walk(dosName, false, hostPath, exists);
+}
+
+int DosFiles::Walk(const std::string& dosName, bool directory, std::string& hostPath,
+                   bool& exists) const {
+  exists = false;
+  hostPath.clear();
+  if (dosName.find('\0') != std::string::npos) return err::BadFileName;
+
+  size_t pos = 0;
+  char drive = 0;
+  if (dosName.size() >= 2 && dosName[1] == ':' && IsLetter(dosName[0])) {
+    drive = Upper(dosName[0]);
+    pos = 2;
+  }
+  const bool rooted = pos < dosName.size() && IsSeparator(dosName[pos]);
+  const char d = drive ? drive : currentDrive_;
+  auto mapped = drives_.find(d);
+  if (drive && mapped == drives_.end()) return err::DiskNotReady;
+
+  // Where the name starts, and how far ".." may climb.
+  std::string cur, floor;
+  const bool inCurrent = mapped != drives_.end() && Within(currentDir_, mapped->second);
+  if (!rooted && (!drive || (drive == currentDrive_ && inCurrent))) {
+    cur = currentDir_;
+    floor = inCurrent ? mapped->second : "/";
+    if (!IsDirectory(cur)) return err::PathNotFound;
+  } else {
+    if (mapped == drives_.end()) return err::DiskNotReady;
+    cur = floor = mapped->second;
+    if (!IsDirectory(cur)) return err::DiskNotReady;
+  }
+
+  std::vector<std::string> parts;
+  while (pos < dosName.size()) {
+    size_t next = pos;
+    while (next < dosName.size() && !IsSeparator(dosName[next])) ++next;
+    if (next > pos) parts.push_back(dosName.substr(pos, next - pos));
+    pos = next + 1;
+  }
+  if (parts.empty() && !directory) return err::BadFileName;
+
+  exists = true;  // so far every step named an existing directory
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    const bool last = i + 1 == parts.size();
+    if (part == ".") continue;
+    if (part == "..") {
+      if (cur != floor) cur = Parent(cur);
+      continue;
+    }
+    if (part.size() > kMaxComponent || part.find_first_of("*?") != std::string::npos)
+      return err::BadFileName;
+
+    std::string next = Join(cur, part);
+    struct stat st;
+    if (::stat(next.c_str(), &st) != 0) {
+      if (errno != ENOENT) return DosErrorFromErrno(errno, last && !directory);
+      std::string match;
+      if (int e = FindNoCase(cur, part, match)) return e;
+      if (match.empty()) {
+        if (last && !directory) {  // a file about to be created
+          hostPath = next;
+          exists = false;
+          return err::None;
+        }
+        return err::PathNotFound;
+      }
+      next = Join(cur, match);
+    }
+    if ((!last || directory) && !IsDirectory(next)) return err::PathNotFound;
+    cur = next;
+  }
+  hostPath = cur;
+  return err::None;
+}
+
+// --- channels ---
+
+DosFiles::Channel& DosFiles::At(int channel) { return channels_[channel]; }
+
+int DosFiles::CheckOpen(int channel) const {
+  if (channel < 1 || channel > Channels || channels_[channel].fd < 0) return err::BadFileNumber;
+  return err::None;
+}
+
+bool DosFiles::IsOpen(int channel) const { return CheckOpen(channel) == err::None; }
+
+int DosFiles::Open(int channel, const std::string& dosName, FileMode mode, int recordLength) {
+  if (channel < 1 || channel > Channels) return err::BadFileNumber;
+  Close(channel);
+  if (mode == FileMode::Random && (recordLength < 1 || recordLength > kMaxRecordLength))
+    return err::IllegalFunctionCall;
+
+  std::string path;
+  bool exists = false;
+  if (int e = Walk(dosName, false, path, exists)) return e;
+
+  // Non-blocking so that a FIFO cannot hang the open; it is refused below.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  switch (mode) {
+    case FileMode::Input: flags |= O_RDONLY; break;
+    case FileMode::Output: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case FileMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    case FileMode::Random: flags |= O_RDWR | O_CREAT; break;
+  }
+  const int fd = Retry([&] { return ::open(path.c_str(), flags, 0666); });
+  if (fd < 0) return DosErrorFromErrno(errno, mode == FileMode::Input);
+
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return err::PathFileAccessError;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+  Channel& c = At(channel);
+  c.fd = fd;
+  c.mode = mode;
+  c.recordLength = mode == FileMode::Random ? recordLength : 128;
+  c.hostPath = path;
+  c.writeError = 0;
+  return err::None;
+}
+
+int DosFiles::Close(int channel) {
+  if (channel < 1 || channel > Channels) return err::BadFileNumber;
+  Channel& c = At(channel);
+  if (c.fd < 0) return err::None;
+  const int fd = std::exchange(c.fd, -1);
+  c.hostPath.clear();
+  return CloseFd(fd);
+}
+
+void DosFiles::CloseAll() {
+  for (int ch = 1; ch <= Channels; ++ch) Close(ch);
+}
+
+int DosFiles::GetRecord(int channel, int64_t record, std::string& bytes) {
+  if (int e = CheckOpen(channel)) return e;
+  Channel& c = At(channel);
+  if (c.mode != FileMode::Random) return err::BadFileMode;
+  if (record < 1 || record - 1 > INT64_MAX / c.recordLength) return err::BadRecordNumber;
+  const off_t offset = (record - 1) * c.recordLength;
+
+  bytes.assign(c.recordLength, '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n =
+        Retry([&] { return ::pread(c.fd, bytes.data() + got, bytes.size() - got, offset + got); });
+    if (n < 0) {
+      bytes.assign(c.recordLength, '\0');
+      return DosErrorFromErrno(errno);
+    }
+    if (n == 0) break;  // the end of the file: the rest stays zero
+    got += n;
+  }
+  return err::None;
+}
+
+int DosFiles::PutRecord(int channel, int64_t record, const std::string& bytes) {
+  if (int e = CheckOpen(channel)) return e;
+  Channel& c = At(channel);
+  if (c.mode != FileMode::Random) return err::BadFileMode;
+  if (record < 1 || record - 1 > INT64_MAX / c.recordLength) return err::BadRecordNumber;
+  if (bytes.size() > static_cast<size_t>(c.recordLength)) return err::FieldOverflow;
+
+  std::string full = bytes;
+  full.resize(c.recordLength, '\0');
+  int e = err::None;
+  if (::lseek(c.fd, (record - 1) * c.recordLength, SEEK_SET) < 0) {
+    e = DosErrorFromErrno(errno);
+  } else if ((e = WriteAll(c.fd, full)) == err::None) {
+    if (Retry([&] { return calls_->Fdatasync(c.fd); }) != 0) e = DosErrorFromErrno(errno);
+  }
+  if (e && !c.writeError) c.writeError = e;
+  return e;
+}
+
+int DosFiles::Length(int channel, int64_t& bytes) {
+  if (int e = CheckOpen(channel)) return e;
+  struct stat st;
+  if (::fstat(At(channel).fd, &st) != 0) return DosErrorFromErrno(errno);
+  bytes = st.st_size;
+  return err::None;
+}
+
+int DosFiles::ReadAll(int channel, std::string& contents) {
+  contents.clear();
+  if (int e = CheckOpen(channel)) return e;
+  Channel& c = At(channel);
+  if (c.mode != FileMode::Input) return err::BadFileMode;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = Retry([&] { return ::read(c.fd, buffer, sizeof buffer); });
+    if (n < 0) return DosErrorFromErrno(errno);
+    if (n == 0) return err::None;
+    contents.append(buffer, n);
+  }
+}
+
+int DosFiles::Write(int channel, const std::string& bytes) {
+  if (int e = CheckOpen(channel)) return e;
+  Channel& c = At(channel);
+  if (c.mode != FileMode::Output && c.mode != FileMode::Append) return err::BadFileMode;
+  const int e = WriteAll(c.fd, bytes);
+  if (e && !c.writeError) c.writeError = e;
+  return e;
+}
+
+int DosFiles::Sync(int channel) {
+  if (int e = CheckOpen(channel)) return e;
+  Channel& c = At(channel);
+  if (c.writeError) return c.writeError;
+  const int e = FsyncFd(c.fd);
+  if (e) c.writeError = e;
+  return e;
+}
+
+// --- host helpers, every change through the host calls ---
+
+// Writes every byte: a short write is continued, an interrupted one repeated.
+int DosFiles::WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        Retry([&] { return calls_->Write(fd, bytes.data() + done, bytes.size() - done); });
+    if (n < 0) return DosErrorFromErrno(errno);
+    if (n == 0) return err::DiskFull;  // the file system takes nothing more
+    done += n;
+  }
+  return err::None;
+}
+
+// One fsync; only an interrupted call is repeated, never a failed one.
+int DosFiles::FsyncFd(int fd) {
+  return Retry([&] { return calls_->Fsync(fd); }) != 0 ? DosErrorFromErrno(errno) : err::None;
+}
+
+// Closes once: on Linux the descriptor is gone even when close fails, so it is
+// never closed again. An interrupted close has closed it too.
+int DosFiles::CloseFd(int fd) {
+  if (calls_->Close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
+  return err::None;
+}
+
+// Makes the entries of a directory durable (a rename into it, a new file). A
+// file system that cannot sync a directory answers EINVAL; that is no failure.
+int DosFiles::SyncHostDirectory(const std::string& hostDir) {
+  const int fd = Retry([&] { return ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return DosErrorFromErrno(errno, false);
+  int e = err::None;
+  if (Retry([&] { return calls_->Fsync(fd); }) != 0 && errno != EINVAL) e = DosErrorFromErrno(errno);
+  const int closed = CloseFd(fd);
+  return e ? e : closed;
+}
+
+// --- whole files ---
+
+int DosFiles::Remove(const std::string& dosName) {
+  std::string path;
+  bool exists = false;
+  if (int e = Walk(dosName, false, path, exists)) return e;
+  if (!exists) return err::FileNotFound;
+  if (IsDirectory(path)) return err::PathFileAccessError;
+  if (Retry([&] { return calls_->Unlink(path.c_str()); }) != 0) return DosErrorFromErrno(errno);
+  return err::None;
+}
+
+int DosFiles::Rename(const std::string& from, const std::string& to, bool replace) {
+  std::string fromPath, toPath;
+  bool fromExists = false, toExists = false;
+  if (int e = Walk(from, false, fromPath, fromExists)) return e;
+  if (!fromExists) return err::FileNotFound;
+  if (int e = Walk(to, false, toPath, toExists)) return e;
+  if (toExists) {
+    struct stat a, b;
+    if (toPath == fromPath ||
+        (::stat(fromPath.c_str(), &a) == 0 && ::stat(toPath.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino))
+      return err::None;
+    if (!replace) return err::FileAlreadyExists;
+  }
+  if (Retry([&] { return calls_->Rename(fromPath.c_str(), toPath.c_str()); }) != 0)
+    return DosErrorFromErrno(errno);
+  return err::None;
+}
+
+int DosFiles::LinkOrCopy(const std::string& from, const std::string& to) {
+  std::string fromPath, toPath;
+  bool fromExists = false, toExists = false;
+  if (int e = Walk(from, false, fromPath, fromExists)) return e;
+  if (!fromExists) return err::FileNotFound;
+  if (int e = Walk(to, false, toPath, toExists)) return e;
+  if (toExists) return err::FileAlreadyExists;
+  if (Retry([&] { return calls_->Link(fromPath.c_str(), toPath.c_str()); }) == 0) return err::None;
+  switch (errno) {
+    case EPERM:  // vfat and other file systems without hard links
+    case EXDEV:
+    case EMLINK:
+    case EOPNOTSUPP:
+    case ENOSYS: return CopyFile(fromPath, toPath);
+    default: return DosErrorFromErrno(errno);
+  }
+}
+
+// A copy under a new name, synced; on failure the new name is removed again.
+int DosFiles::CopyFile(const std::string& fromPath, const std::string& toPath) {
+  const int in = Retry([&] { return ::open(fromPath.c_str(), O_RDONLY | O_CLOEXEC); });
+  if (in < 0) return DosErrorFromErrno(errno);
+  struct stat st;
+  const mode_t mode = ::fstat(in, &st) == 0 ? (st.st_mode & 0777) : 0666;
+  const int out = Retry(
+      [&] { return ::open(toPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
+  if (out < 0) {
+    const int e = DosErrorFromErrno(errno);
+    ::close(in);
+    return e;
+  }
+  int e = err::None;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = Retry([&] { return ::read(in, buffer, sizeof buffer); });
+    if (n < 0) e = DosErrorFromErrno(errno);
+    if (n <= 0) break;
+    if ((e = WriteAll(out, std::string(buffer, n)))) break;
+  }
+  ::close(in);
+  if (!e) e = FsyncFd(out);
+  const int closed = CloseFd(out);
+  if (!e) e = closed;
+  if (e) Retry([&] { return calls_->Unlink(toPath.c_str()); });
+  return e;
+}
+
+int DosFiles::SyncDirectoryOf(const std::string& dosName) {
+  std::string path;
+  bool exists = false;
+  if (int e = Walk(dosName, false, path, exists)) return e;
+  return SyncHostDirectory(Parent(path));
+}
+
+bool DosFiles::Exists(const std::string& dosName) const {
+  std::string path;
+  bool exists = false;
+  if (Walk(dosName, false, path, exists) || !exists) return false;
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int DosFiles::ReplaceFile(const std::string& dosName, const std::string& contents) {
+  std::string path;
+  bool exists = false;
+  if (int e = Walk(dosName, false, path, exists)) return e;
+  struct stat old;
+  const bool hadOld = exists && ::stat(path.c_str(), &old) == 0;
+  if (hadOld && S_ISDIR(old.st_mode)) return err::PathFileAccessError;
+
+  // The temporary file: hidden, beside the file, named after it and this
+  // process. Created with 0666 so that the umask applies as to any new file.
+  const std::string dir = Parent(path);
+  const std::string stem = "." + Leaf(path).substr(0, 200) + ".tmp" + std::to_string(::getpid());
+  std::string temp;
+  int fd = -1;
+  for (int n = 0; fd < 0 && n < 100; ++n) {
+    temp = Join(dir, stem + "-" + std::to_string(n));
+    fd = Retry([&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+    if (fd < 0 && errno != EEXIST) return DosErrorFromErrno(errno, false);
+  }
+  if (fd < 0) return err::FileAlreadyExists;
+  if (hadOld) ::fchmod(fd, old.st_mode & 07777);  // best effort; some file systems have no modes
+
+  int e = WriteAll(fd, contents);
+  if (!e) e = FsyncFd(fd);
+  const int closed = CloseFd(fd);
+  if (!e) e = closed;
+  if (!e && Retry([&] { return calls_->Rename(temp.c_str(), path.c_str()); }) != 0)
+    e = DosErrorFromErrno(errno);
+  if (e) {
+    Retry([&] { return calls_->Unlink(temp.c_str()); });
+    return e;
+  }
+  return SyncHostDirectory(dir);
+}
+
+int DosFiles::FindFiles(const std::string& pattern, int attributes,
+                        std::vector<FoundFile>& found) const {
+  found.clear();
+  const size_t start = (pattern.size() >= 2 && pattern[1] == ':' && IsLetter(pattern[0])) ? 2 : 0;
+  const size_t sep = pattern.find_last_of("\\/");
+  const size_t split = (sep == std::string::npos || sep < start) ? start : sep + 1;
+  const std::string dirPart = pattern.substr(0, split);
+  const std::string namePattern = pattern.substr(split);
+
+  std::string dir;
+  bool exists = false;
+  if (int e = Walk(dirPart, true, dir, exists)) return e;
+  if (namePattern.empty()) return err::None;
+
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return DosErrorFromErrno(errno, false);
+  std::vector<std::pair<FoundFile, std::string>> hits;  // with the host name for ties
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const bool hidden = name[0] == '.';
+    if (hidden && !(attributes & 0x02)) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(d), name.c_str(), &st, 0) != 0) continue;  // a dangling link
+    const bool isDir = S_ISDIR(st.st_mode);
+    if (isDir ? !(attributes & 0x10) : !S_ISREG(st.st_mode)) continue;
+    if (!DosWildcardMatch(namePattern, name)) continue;
+    FoundFile f;
+    f.name = UpperText(name);
+    f.attributes = static_cast<uint8_t>((isDir ? 0x10 : 0x20) | (hidden ? 0x02 : 0) |
+                                        ((st.st_mode & 0222) == 0 ? 0x01 : 0));
+    f.size = isDir ? 0 : st.st_size;
+    hits.emplace_back(std::move(f), name);
+  }
+  ::closedir(d);
+  std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
+    return a.first.name != b.first.name ? a.first.name < b.first.name : a.second < b.second;
+  });
+  for (auto& h : hits) found.push_back(std::move(h.first));
+  return err::None;
+}

@@ -1,0 +1,117 @@
+// Reading and writing TELOX.CFG, and the colour set-up.
+#include "tx66/config/configuration.h"
+
+#include "formats/config_file.h"
+#include "platform/errors.h"
+#include "tx66/program.h"
+#include "tx66/toolkit/screen.h"
+
+namespace {
+// The configuration file's channel.
+constexpr int ConfigChannel = 3;
+constexpr double MessageSeconds = 4;
+
+// Copies the settings between the record and the file's data, which number the
+// return-address lines and the prefixes from `fromFirst` and `toFirst`.
+template <typename From, typename To>
+void CopySettings(const From& from, To& to, size_t fromFirst, size_t toFirst) {
+  to.UseMono = from.UseMono;
+  to.ScreenBlanking = from.ScreenBlanking;
+  to.SoundOn = from.SoundOn;
+  to.ToneDialing = from.ToneDialing;
+  to.UpperCaseLabels = from.UpperCaseLabels;
+  to.DemonDelay = from.DemonDelay;
+  to.SortType = from.SortType;
+  to.PackedColours = from.PackedColours;
+  to.ModemInit = from.ModemInit;
+  for (size_t i = 0; i < ConfigurationData().ReturnAddress.size(); ++i) {
+    to.ReturnAddress[toFirst + i] = from.ReturnAddress[fromFirst + i];
+  }
+  for (size_t i = 0; i < ConfigurationData().PrefixTable.size(); ++i) {
+    to.PrefixTable[toFirst + i] = from.PrefixTable[fromFirst + i];
+  }
+}
+
+ConfigurationData ToData(const ConfigurationRecord& record) {
+  ConfigurationData data;
+  CopySettings(record, data, 1, 0);
+  return data;
+}
+
+void CloseConfigFile(Program& p) {
+  if (p.m.Files().IsOpen(ConfigChannel)) Trap(p.tk, p.m.Files().Close(ConfigChannel));
+}
+}  // namespace
+
+void ReadConfiguration(Program& p, const std::string& configDirectory) {
+  Toolkit& tk = p.tk;
+  DosFiles& files = p.m.Files();
+  tk.ErrorNumber = 0;
+  Trap(tk, files.Open(ConfigChannel, configDirectory + ConfigurationFileName, FileMode::Input));
+  if (tk.ErrorNumber != 0) {
+    std::string message;
+    if (tk.ErrorNumber == err::PathNotFound) {
+      message = configDirectory + " is a bad path for configuration file.";
+    } else if (tk.ErrorNumber == err::FileNotFound) {
+      message = "No configuration file found on path " + configDirectory;
+    } else {
+      message = "Error trying to read configuration file";
+    }
+    MessageBox(tk, message, MessageSeconds);
+    return;
+  }
+
+  // A failing read leaves the contents short; the items not read keep their
+  // values, as for a file that ends early.
+  std::string contents;
+  Trap(tk, files.ReadAll(ConfigChannel, contents));
+  CloseConfigFile(p);
+
+  ConfigurationData data = ToData(p.Configuration);
+  ParseConfigurationFile(contents, data);
+  CopySettings(data, p.Configuration, 0, 1);
+}
+
+void WriteConfiguration(Program& p, const std::string& fileName) {
+  Toolkit& tk = p.tk;
+  CloseConfigFile(p);
+  tk.ErrorNumber = 0;
+  Trap(tk, p.m.Files().ReplaceFile(fileName, FormatConfigurationFile(ToData(p.Configuration))));
+  if (tk.ErrorNumber != 0) MessageBox(tk, "Unable to open configuration file " + fileName, MessageSeconds);
+}
+
+void SetColours(Program& p) {
+  ConfigurationRecord& c = p.Configuration;
+  ColourVariables& v = p.colours;
+  if (c.PackedColours == 0) c.PackedColours = DefaultPackedColours;
+
+  v.WindowBack = static_cast<int16_t>(c.PackedColours & 7);
+  v.HighlightFore = static_cast<int16_t>(c.PackedColours / 256);
+  v.WindowFore = static_cast<int16_t>((c.PackedColours / 16) & 15);
+  v.QuestionBack = 7;
+  v.MenuBarFore = 1;
+  v.BlinkFore = 30;
+  v.MenuBarBack = 7;
+  v.ScreenBack = 3;
+  v.SearchBack = 6;
+  v.PanelBack = 3;
+  v.MessageFore = 140;
+  v.EditFore = 0;
+  v.EditBack = 3;
+
+  if (p.start.ColourDisplay == 0 || c.UseMono != 0) {
+    v.WindowFore = 0;
+    v.WindowBack = 7;
+    v.HighlightFore = 0;
+    v.QuestionBack = 7;
+    v.MenuBarFore = 0;
+    v.BlinkFore = 16;
+    v.MenuBarBack = 7;
+    v.ScreenBack = 7;
+    v.SearchBack = 7;
+    v.PanelBack = 0;
+    v.MessageFore = 128;
+    v.EditFore = 15;
+    v.EditBack = 0;
+  }
+}
