@@ -54,7 +54,9 @@ void MouseDriver::SetPos(int x, int y) {
 int MouseDriver::PressCount(Button b) {
   Pump();
   if (!Valid(b)) return 0;
-  return std::exchange(presses_[b], 0);
+  int n = std::exchange(presses_[b], 0);
+  pressesReported_ += n;
+  return n;
 }
 
 // The driver accepts the bounds in either order.

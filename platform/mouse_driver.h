@@ -39,6 +39,9 @@ class MouseDriver {
   // Called before every query so that a machine can fetch events waiting in
   // its input first.
   std::function<void()> pump;
+  // How many presses the queries have reported so far (the simulated machine
+  // tells from it that the program took input).
+  int64_t PressesReported() const { return pressesReported_; }
 
  private:
   void Pump() {
@@ -52,4 +55,5 @@ class MouseDriver {
   int xMin_ = 0, yMin_ = 0, xMax_ = 639, yMax_ = 199;
   int held_ = 0;
   int presses_[2] = {0, 0};
+  int64_t pressesReported_ = 0;
 };

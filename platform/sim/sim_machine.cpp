@@ -20,6 +20,7 @@ std::optional<KeyStroke> SimKeyboard::Read() {
   }
   KeyStroke k = queue.front();
   queue.pop_front();
+  polledEmpty = false;
   return k;
 }
 
@@ -83,7 +84,11 @@ SimMachine::SimMachine() : serial(std::make_unique<NoSerialPort>()) { mouse_.Set
 
 void SimMachine::Idle() {
   if (++idleCalls > idleLimit) throw std::runtime_error("the program idles without end");
-  bool waitsForInput = keyboard.polledEmpty && keyboard.queue.empty();
+  // The program waits for input when a key read since the last pass found
+  // nothing and no button press reached it either.
+  bool tookPress = mouse_.PressesReported() != pressesSeen_;
+  pressesSeen_ = mouse_.PressesReported();
+  bool waitsForInput = keyboard.polledEmpty && keyboard.queue.empty() && !tookPress;
   keyboard.polledEmpty = false;
   if (waitsForInput && freeTicks_ == 0) {
     if (steps_.empty()) throw ScriptExhausted();

@@ -23,7 +23,7 @@ class SimKeyboard : public Keyboard {
   std::optional<KeyStroke> Read() override;
   void Flush() override { queue.clear(); }
   std::deque<KeyStroke> queue;
-  bool polledEmpty = false;  // a read found nothing since the last idle
+  bool polledEmpty = false;  // the last read since the last idle found nothing
 };
 
 class SimClock : public Clock {
@@ -122,4 +122,5 @@ class SimMachine : public Machine {
  private:
   std::deque<Step> steps_;
   int64_t freeTicks_ = 0;
+  int64_t pressesSeen_ = 0;
 };

@@ -23,10 +23,11 @@ void MAKEWIND(Toolkit& tk, int top, int left, int bottom, int right, int& frameS
 void TITLE(Toolkit& tk, const std::string& title);
 // Clears the screen and draws the title block with the version and today's date.
 void NewScreen(Toolkit& tk);
-// Clears row 25 and shows the text centred between two blinking marks.
+// Clears row 25 and shows the text centred between two blinking marks; texts
+// of more than 71 characters are cut to 71.
 void StatusLine(Toolkit& tk, const std::string& text);
 // The text in a centred one-line window, then a wait of `seconds` (0: until a
-// key or button).
+// key or button). Texts of more than 76 characters are cut to 76.
 void MessageBox(Toolkit& tk, const std::string& text, double seconds);
 // Centre point for a pop-up of the given size in a screen quadrant; answers the
 // status (0, or -2 for an unknown quadrant, which becomes 0).

@@ -5,7 +5,7 @@
 // Waits the given time; ESC or the right button ends it early (escaped = -1).
 // An impossible time becomes 1 second, also in the caller's variable.
 void WAIT(Toolkit& tk, double& seconds, int& escaped);
-// Waits the given time; keys and mouse are not looked at.
+// Waits the given time, across midnight too; keys and mouse are not looked at.
 void DELAY(Toolkit& tk, double seconds);
 // Shows the time of day at (row, 68) when it has changed since last shown.
 void CLOCK(Toolkit& tk, int row);
