@@ -34,12 +34,6 @@ struct ColourVariables {
 // The program settings the toolkit reads. The program points these at its own
 // variables; a toolkit used on its own gets the defaults below.
 struct SettingsView {
-  const int16_t* SoundOn = &defaults.SoundOn;
-  const int16_t* UseMono = &defaults.UseMono;
-  const int16_t* ColourDisplay = &defaults.ColourDisplay;
-  const ColourVariables* Colours = &defaults.Colours;
-  const std::string* ProgramVersion = &defaults.ProgramVersion;
-
   struct Defaults {
     int16_t SoundOn = 1;
     int16_t UseMono = 0;
@@ -48,6 +42,12 @@ struct SettingsView {
     std::string ProgramVersion = "6.6a";
   };
   Defaults defaults;
+
+  const int16_t* SoundOn = &defaults.SoundOn;
+  const int16_t* UseMono = &defaults.UseMono;
+  const int16_t* ColourDisplay = &defaults.ColourDisplay;
+  const ColourVariables* Colours = &defaults.Colours;
+  const std::string* ProgramVersion = &defaults.ProgramVersion;
 
   SettingsView() = default;
   SettingsView(const SettingsView&) = delete;
