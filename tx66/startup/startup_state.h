@@ -14,6 +14,10 @@ struct StartupState {
   std::array<std::string, 5> CommandWords{};  // elements 1 to 4
   int16_t CommandWordCount = 0;
   int16_t SizeLimit = 501;
+  // The most elements a directory table may have; a larger one counts as too
+  // large (error 9) like one the memory cannot hold. The default admits every
+  // 16-bit SizeLimit; tests lower it to see the tables shrink.
+  int32_t TableLimit = 32769;
   std::string DirectoryPath;
   std::string DirectoryName;
   std::string ConfigPath;

@@ -1,0 +1,131 @@
+// The directory file: a random file of 194-byte records on channel 2, record 1
+// its header. Opening tests that the file exists first, because a random open
+// creates a missing file.
+#include "tx66/directory/directory_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "formats/directory_record.h"
+#include "formats/text.h"
+#include "platform/errors.h"
+#include "tx66/directory/search_sort.h"
+#include "tx66/program.h"
+#include "tx66/toolkit/screen.h"
+#include "tx66/toolkit/timing.h"
+
+namespace {
+
+constexpr int16_t NotADirectoryFile = 999;
+
+// Whole records in the file open on channel 2 (a partial last record does not
+// count); 0 when its length cannot be had.
+int64_t RecordsInFile(Program& p) {
+  int64_t bytes = 0;
+  p.tk.ErrorNumber = 0;
+  Trap(p.tk, p.m.Files().Length(DirectoryChannel, bytes));
+  return p.tk.ErrorNumber != 0 ? 0 : bytes / DirectoryRecord::RecordLength;
+}
+
+// Reads file record r of channel 2 into RecordBuffer.
+void ReadRecord(Program& p, int64_t r) {
+  std::string bytes;
+  Trap(p.tk, p.m.Files().GetRecord(DirectoryChannel, r, bytes));
+  p.dir.RecordBuffer = DirectoryRecord::Decode(bytes);
+}
+
+// Opens a file for random access with the record length of the directory on
+// channel 2; answers ErrorNumber.
+int16_t OpenRandom(Program& p, const std::string& file) {
+  p.m.Files().Close(DirectoryChannel);
+  p.tk.ErrorNumber = 0;
+  Trap(p.tk, p.m.Files().Open(DirectoryChannel, file, FileMode::Random, DirectoryRecord::RecordLength));
+  return p.tk.ErrorNumber;
+}
+
+}  // namespace
+
+int FileExists(Program& p, const std::string& file) {
+  DosFiles& files = p.m.Files();
+  files.Close(DirectoryChannel);
+  p.tk.ErrorNumber = 0;
+  Trap(p.tk, files.Open(DirectoryChannel, file, FileMode::Input));
+  if (p.tk.ErrorNumber != 0) return 0;
+  files.Close(DirectoryChannel);
+  return -1;
+}
+
+void OpenDirectory(Program& p, const std::string& file, int16_t& error) {
+  if (FileExists(p, file) != -1) {
+    error = err::FileNotFound;
+    return;
+  }
+  if (int16_t e = OpenRandom(p, file); e != 0) {
+    error = e;
+    return;
+  }
+  ReadRecord(p, 1);
+  const int64_t records = RecordsInFile(p);
+  p.dir.RecordCount = static_cast<int16_t>(std::min<int64_t>(records, INT16_MAX));
+  // A file without one whole header record is no directory file either: taken
+  // as one, its first new entry would be written over the header.
+  if (records < 1 || !IsDirectoryHeader(p.dir.RecordBuffer)) error = NotADirectoryFile;
+}
+
+void LoadDirectory(Program& p, int16_t& error) {
+  StartupState& s = p.start;
+  DirectoryState& d = p.dir;
+  error = 0;
+  p.sel.SelectedEntry = 0;
+  OpenDirectory(p, s.DirectoryPath + s.DirectoryName + ".DIR", error);
+  if (error != 0) {
+    const std::string message = error == NotADirectoryFile
+                                    ? std::string("Not a valid directory file")
+                                    : ("Requested directory file not found or a bad path " + s.DirectoryPath).substr(0, 70);
+    StatusLine(p.tk, message);
+    AlertTones(p.tk);
+    double seconds = 3;
+    int escaped = 0;
+    WAIT(p.tk, seconds, escaped);
+    s.DirectoryName.clear();
+    return;
+  }
+
+  const int64_t inFile = RecordsInFile(p);
+  if (s.SizeLimit < inFile) {
+    d.RecordCount = s.SizeLimit;
+    MessageBox(p.tk,
+               "Only" + NumberStr(s.SizeLimit - 1) + " out of" + NumberStr(inFile - 1) +
+                   " records in file read in because of SIZE: parameter.",
+               0);
+  }
+
+  d.DirectoryEntries.assign(static_cast<size_t>(s.SizeLimit) + 2, DirectoryRecord{});
+  d.SortKeys.assign(static_cast<size_t>(s.SizeLimit) + 1, SortKey{});
+  StatusLine(p.tk, "Reading the directory...please wait...");
+  for (int r = 2; r <= d.RecordCount; ++r) {
+    ReadRecord(p, r);
+    d.DirectoryEntries[r - 1] = d.RecordBuffer;
+    d.SortKeys[r - 1].Key = SortKeyOf(p, d.RecordBuffer);
+    d.SortKeys[r - 1].RecordNumber = static_cast<int16_t>(r);
+  }
+  SortDirectory(p);
+}
+
+void CreateDirectoryFile(Program& p, const std::string& base, int16_t& error) {
+  NewScreen(p.tk);
+  StatusLine(p.tk, "Creating a new file: " + base + ".DIR");
+  double seconds = 2;
+  int escaped = 0;
+  WAIT(p.tk, seconds, escaped);
+  if (int16_t e = OpenRandom(p, base + ".DIR"); e != 0) {
+    error = e;
+    return;
+  }
+  p.dir.RecordBuffer = NewDirectoryHeader();
+  p.tk.ErrorNumber = 0;
+  Trap(p.tk, p.m.Files().PutRecord(DirectoryChannel, 1, p.dir.RecordBuffer.Encode()));
+  // A header that did not reach the disk is a failed creation, not a new file.
+  error = p.tk.ErrorNumber;
+}
