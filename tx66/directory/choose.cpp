@@ -1,22 +1,219 @@
-// Stand-in until choosing a directory file is built: loads the named file, and
-// without one ends the program after saying so.
+// Choosing a directory file.
 #include "tx66/directory/choose.h"
 
+#include <array>
+
+#include "formats/text.h"
 #include "tx66/directory/directory_file.h"
 #include "tx66/program.h"
 #include "tx66/startup/startup.h"
+#include "tx66/toolkit/editfield.h"
+#include "tx66/toolkit/popdir.h"
+#include "tx66/toolkit/poplist.h"
 #include "tx66/toolkit/screen.h"
+#include "tx66/toolkit/timing.h"
+
+namespace {
+
+constexpr int16_t kEnter = 13;
+constexpr int16_t kEsc = 27;
+
+int Attribute(int fg, int bg) { return (bg & 7) * 16 + fg; }
+
+void Wait(Program& p, double seconds) {
+  int escaped = 0;
+  WAIT(p.tk, seconds, escaped);
+}
+
+// Draws a double-framed window with interior rows top..bottom, columns 13-70.
+void InputWindow(Program& p, int top, int bottom) {
+  const ColourVariables& c = p.tk.Colours();
+  int style = 2, explode = 0, shadow = 0;
+  MAKEWIND(p.tk, top, 13, bottom, 70, style, c.WindowFore, c.WindowBack, explode, shadow, "");
+}
+
+// Edits text in columns firstCol..lastCol of the cursor's row until ENTER; ESC
+// empties the text and starts again at the field's first column.
+void EditUntilEnter(Program& p, std::string& text, int row, int firstCol, int lastCol) {
+  const ColourVariables& c = p.tk.Colours();
+  SetPrintColours(p.tk, c.EditFore, c.EditBack);
+  Locate(p.tk, row, firstCol);
+  int16_t key = 0;
+  for (;;) {
+    EditField(p.tk, text, firstCol, lastCol, key);
+    if (key == kEnter) return;
+    if (key == kEsc) {
+      text.clear();
+      Locate(p.tk, row, firstCol);
+    }
+  }
+}
+
+// A text cut to fit `width` columns, so that a long path never runs over the
+// window's frame.
+std::string Fit(const std::string& text, int width) { return text.substr(0, width); }
+
+// "New file?": answers the item chosen (1 create, 2 decline); ESC asks again.
+int AskNewFile(Program& p) {
+  const ColourVariables& c = p.tk.Colours();
+  static const std::array<std::string, 2> items = {"Yes - Create a new directory file",
+                                                   "No...return to previous menu"};
+  int selection = 0;
+  do {
+    std::string title = "New file?";
+    int rows = 2, shadow = 1, clockRow = 0;
+    std::string position = "8:26";
+    selection = 2;
+    POPLIST(p.tk, title, rows, 2, items, 0, c.QuestionBack, 0, c.QuestionBack, position, shadow, selection,
+            clockRow, 0);
+  } while (selection == 0);
+  return selection;
+}
+
+}  // namespace
 
 void DirectoryChoosingLoop(Program& p) {
+  StartupState& s = p.start;
   for (;;) {
-    if (p.start.DirectoryName.empty()) {
-      StatusLine(p.tk, "No directory file named");
-      int16_t key = 0;
-      WaitKeyOrClick(p.tk, key);
-      Quit(p);
+    while (s.DirectoryName.empty()) {
+      int16_t status = 0;
+      ChooseDirectory(p, status, s.DirectoryPath, s.DirectoryName);
+      if (status == choose::DriveNotReady) DriveNotReadyDialog(p);
+      int16_t changed = 0;
+      SplitPath(s.DirectoryName, s.DirectoryPath, changed);
     }
     int16_t error = 0;
     LoadDirectory(p, error);
     if (error == 0) return;
+    // LoadDirectory reported the failure and emptied DirectoryName.
+    s.DirectoryName.clear();
   }
+}
+
+void ChooseDirectory(Program& p, int16_t& status, std::string& path, std::string& name) {
+  Toolkit& tk = p.tk;
+  const ColourVariables& c = tk.Colours();
+  NewScreen(tk);
+  int style = 1, explode = 0, shadow = 0;
+  MAKEWIND(tk, 10, 16, 10, 31, style, c.WindowFore, c.WindowBack, explode, shadow, "OTHER OPTIONS");
+  FastPrint(tk, "[ESC]", 10, 20, Attribute(c.WindowFore, c.WindowBack));
+  StatusLine(tk, "Select a Directory..Press ESC for other options");
+  ToneHigh(tk);
+
+  tk.ErrorNumber = 0;
+  std::string position = "8:38";
+  int listShadow = 1, attrCount = 0, clockRow = 3;
+  std::string chosen;
+  POPDIR(tk, path + "*" + ".DIR", 10, c.WindowFore, c.WindowBack, c.WindowFore, c.WindowBack, position,
+         listShadow, attrCount, chosen, clockRow);
+  if (tk.ErrorNumber == choose::DriveNotReady) {
+    status = choose::DriveNotReady;
+    return;
+  }
+  if (attrCount == 0) {
+    AlertTones(tk);
+    StatusLine(tk, "No directory files found or bad path");
+    Wait(p, 4);
+  }
+  if (!chosen.empty() && attrCount > 0) {
+    // The leading blank and the extension go in SplitPath.
+    name = chosen;
+  } else {
+    DirectoryOptions(p, status, path, name);
+  }
+}
+
+void DirectoryOptions(Program& p, int16_t& status, std::string& path, std::string& name) {
+  Toolkit& tk = p.tk;
+  static const std::array<std::string, 4> items = {"Enter a new directory name",
+                                                   "Specify drive/path for directory files",
+                                                   "Return to previous menu", "Quit ... return to DOS"};
+  int sel = 1;
+  for (;;) {
+    const ColourVariables& c = tk.Colours();
+    NewScreen(tk);
+    StatusLine(tk, "Highlight your selection & press ENTER or click on selection with mouse");
+    ToneHigh(tk);
+    std::string title = " SELECT ";
+    std::string position = "0";
+    int rows = 4, shadow = 1, clockRow = 3;
+    POPLIST(tk, title, rows, 4, items, c.WindowFore, c.WindowBack, c.WindowFore, c.WindowBack, position, shadow,
+            sel, clockRow, 0);
+    switch (sel) {
+      case 1: {
+        int16_t result = 0;
+        EnterDirectoryName(p, name, path, result);
+        if (result == entered::Create) CreateDirectoryFile(p, path + name, result);
+        if (result == entered::Declined) {
+          // The declined name must not be loaded later as if it had been chosen.
+          name.clear();
+          sel = 1;
+          continue;
+        }
+        return;
+      }
+      case 2:
+        EditDirectoryPath(p, path);
+        return;
+      case 3:
+        status = choose::BackToPicker;
+        return;
+      case 4:
+        Quit(p);
+      default:
+        sel = 3;
+        continue;
+    }
+  }
+}
+
+void EnterDirectoryName(Program& p, std::string& name, std::string& path, int16_t& result) {
+  Toolkit& tk = p.tk;
+  const ColourVariables& c = tk.Colours();
+  const int window = Attribute(c.WindowFore, c.WindowBack);
+  result = entered::Exists;
+  NewScreen(tk);
+  StatusLine(tk, "Enter directory; may include path, I.E., 'C:\\PHONE1'");
+  ToneLow(tk);
+  InputWindow(p, 14, 16);
+  FastPrint(tk, Fit("Present path: " + path, 57), 14, 14, window);
+  FastPrint(tk, "Directory file name: ", 16, 14, window);
+
+  EditUntilEnter(p, name, 16, 35, 69);
+  name = Trim(name);
+
+  int16_t changed = 0;
+  SplitPath(name, path, changed);
+  if (changed != 0) {
+    // Shows how the input was understood.
+    PrintAt(tk, "", 14, 28, 43);
+    PrintAt(tk, "", 16, 35, 36);
+    FastPrint(tk, Fit(name, 36), 16, 35, PrintAttribute(tk));
+    FastPrint(tk, Fit(path, 43), 14, 28, PrintAttribute(tk));
+    Wait(p, 2);
+  }
+  if (name.empty()) {
+    result = entered::Empty;
+    return;
+  }
+  name = name.substr(0, 8);
+  if (FileExists(p, path + name + ".DIR") == -1) return;
+  result = AskNewFile(p) == 1 ? entered::Create : entered::Declined;
+}
+
+void EditDirectoryPath(Program& p, std::string& path) {
+  Toolkit& tk = p.tk;
+  const ColourVariables& c = tk.Colours();
+  std::string work = path;
+  NewScreen(tk);
+  StatusLine(tk, "Edit path shown or press ENTER to accept.. Press ESC to clear");
+  InputWindow(p, 14, 14);
+  FastPrint(tk, Fit("Present path: " + work, 57), 14, 14, Attribute(c.WindowFore, c.WindowBack));
+  EditUntilEnter(p, work, 14, 28, 69);
+  work = Upper(Trim(work));
+  if (!work.empty()) {
+    if (work.size() == 1) work += ":";
+    if (work.back() != '\\') work += "\\";
+  }
+  path = work;
 }

@@ -1,16 +1,280 @@
-// Stand-in until the main menu is built: says what was loaded, waits for a key
-// and ends.
+// The main menu, its dispatch, the directory list, and the selected-number
+// panel.
 #include "tx66/mainmenu/mainmenu.h"
 
+#include <algorithm>
+#include <span>
+
 #include "formats/text.h"
+#include "tx66/calls/call_timer.h"
+#include "tx66/config/configuration.h"
+#include "tx66/config/setup.h"
+#include "tx66/directory/choose.h"
+#include "tx66/directory/search_sort.h"
+#include "tx66/directory/update.h"
+#include "tx66/modem/dialing.h"
+#include "tx66/modem/modem.h"
+#include "tx66/modem/prefix.h"
+#include "tx66/modem/prefix_editor.h"
 #include "tx66/program.h"
 #include "tx66/startup/startup.h"
+#include "tx66/toolkit/poplist.h"
 #include "tx66/toolkit/screen.h"
+#include "tx66/toolkit/text.h"
+#include "tx66/toolkit/timing.h"
+#include "tx66/utilities/utilities.h"
+
+namespace {
+
+// Where the menu goes on after a function: A redraws the whole main screen, B
+// the status line and the panel, C only the menu; Reload loads a directory
+// first and enters the menu anew.
+enum class Next { A, B, C, Reload };
+
+constexpr int PanelWidth = DirectoryRecord::FieldWidth;
+
+// The text centred in n blanks on each side, n = (32 - length) div 2.
+std::string CentredTitle(const std::string& text) {
+  const int n = std::max(0, (32 - static_cast<int>(text.size())) / 2);
+  return std::string(n, ' ') + text + std::string(n, ' ');
+}
+
+double BlankSeconds(const Program& p) { return 300.0 * p.Configuration.ScreenBlanking; }
+
+void Wait(Program& p, double seconds) {
+  int escaped = 0;
+  WAIT(p.tk, seconds, escaped);
+}
+
+// B: the status line, the dial type, the colours, the no-modem notice and the
+// panel.
+void StatusAndPanel(Program& p) {
+  StatusLine(p.tk, "Make selection using cursor keys & press ENTER or use mouse");
+  std::string& dial = p.modem.DialCommand;
+  if (dial.size() < 4) dial.resize(4, ' ');
+  dial[3] = p.Configuration.ToneDialing != 0 ? 'T' : 'P';
+  SetColours(p);
+  if (p.modem.ComPort == 0) {
+    StatusLine(p.tk, "No modem connected..Program can be used as a phone directory only");
+    Wait(p, 2);
+  }
+  if (p.sel.SelectedEntry != 0) ShowSelected(p, -1);
+}
+
+// C1-C3: the date, and the item to highlight.
+void PrepareMenu(Program& p) {
+  SelectionState& s = p.sel;
+  SetPrintColours(p.tk, 0, 7);
+  Locate(p.tk, 3, 3);
+  ShowCursor(p.tk, false);
+  Print(p.tk, DateText(p.m.Time().Date()));
+  if (s.MenuChoice != item::Quit) {
+    s.MenuChoice = s.SelectedEntry != 0 ? item::Dial : item::Select;
+    if (p.modem.ComPort < 1) s.MenuChoice = item::Select;
+  }
+  if (p.dir.RecordCount < 2) s.MenuChoice = item::Update;
+}
+
+// C4: the menu itself; answers the item chosen, 0 when it was left.
+int ShowMenu(Program& p) {
+  const ColourVariables& c = p.tk.Colours();
+  std::string title = CentredTitle(p.start.MenuTitle);
+  int rows = 13, shadow = 1, clockRow = 3, selection = p.sel.MenuChoice;
+  std::string position = "7:2";
+  const int count = std::min<int>(p.start.MenuCount, static_cast<int>(p.start.MenuItems.size()) - 1);
+  POPLIST(p.tk, title, rows, count, std::span<const std::string>(p.start.MenuItems).subspan(1, count), c.WindowFore,
+          c.WindowBack, c.WindowFore, c.WindowBack, position, shadow, selection, clockRow, BlankSeconds(p));
+  p.sel.MenuChoice = static_cast<int16_t>(selection);
+  return selection;
+}
+
+// The timing path: the panel on an empty main screen, then the call timer.
+void TimeTheCall(Program& p) {
+  NewScreen(p.tk);
+  ShowSelected(p, -1);
+  CallTimer(p, p.start.ConfigPath, p.sel.SelectedName, p.sel.SelectedPhone);
+}
+
+// The list path: the directory list, shown again after each choice with the
+// next entry highlighted, until it is left.
+Next SelectFromList(Program& p) {
+  DirectoryState& d = p.dir;
+  SelectionState& s = p.sel;
+  if (d.RecordCount < 2) return Next::A;
+  NewScreen(p.tk);
+  StatusLine(p.tk, "Make selection.  ESC or right button for Main Menu");
+  if (s.SelectedEntry != 0) ShowSelected(p, -1);
+  const int count = std::min<int>(d.RecordCount - 1, static_cast<int>(d.ListLines.size()) - 1);
+  if (count < 1) return Next::A;
+  for (;;) {
+    ++s.ListPosition;
+    const ColourVariables& c = p.tk.Colours();
+    std::string title = CentredTitle(" DIRECTORY = " + p.start.DirectoryName);
+    int rows = 10, shadow = 0, clockRow = 3, selection = s.ListPosition;
+    std::string position = "8:2";
+    POPLIST(p.tk, title, rows, count, std::span<const std::string>(d.ListLines).subspan(1, count), c.MenuBarFore,
+            c.MenuBarBack, c.MenuBarFore, c.MenuBarBack, position, shadow, selection, clockRow, BlankSeconds(p));
+    s.ListPosition = static_cast<int16_t>(selection);
+    if (s.ListPosition == 0) return Next::B;
+    if (s.ListPosition < static_cast<int>(d.SortKeys.size()))
+      s.SelectedEntry = static_cast<int16_t>(d.SortKeys[s.ListPosition].RecordNumber - 1);
+    ShowSelected(p, -1);
+  }
+}
+
+// Item 1: dial the selected number.
+Next DialSelected(Program& p) {
+  SelectionState& s = p.sel;
+  if (s.SelectedEntry == 0) return SelectFromList(p);
+  s.DialResult = 0;
+  if (p.modem.ComPort != 0)
+    s.DialResult = static_cast<int16_t>(
+        DialNumber(p, p.modem.DialCommand, s.SelectedName, s.SelectedPhone, s.SelectedNote));
+  if (s.DialResult == -1) TimeTheCall(p);
+  else if (s.DialResult > 1) p.modem.ComPort = 0;
+  return Next::A;
+}
+
+// Item 7: a number typed at the keyboard, dialled under its own name.
+Next DialFromKeyboard(Program& p) {
+  SelectionState& s = p.sel;
+  s.DialResult = 0;
+  if (p.modem.ComPort != 0) {
+    EnterNumber(p, s.SelectedPhone);
+    s.SelectedName = "Number from Keyboard";
+    s.SelectedNote.clear();
+    s.SelectedAddress1.clear();
+    s.SelectedAddress2.clear();
+    s.SelectedAddress3.clear();
+    s.DialResult = static_cast<int16_t>(
+        DialNumber(p, p.modem.DialCommand, s.SelectedName, s.SelectedPhone, s.SelectedNote));
+  }
+  if (s.DialResult == 0 || s.DialResult == -1) {
+    s.SelectedEntry = s.SelectedPhone.empty() ? 0 : -1;
+    if (s.DialResult == -1) TimeTheCall(p);
+  } else {
+    p.modem.ComPort = 0;
+  }
+  return Next::A;
+}
+
+// Items 4 and 5: a new search, or the same text again from the last hit.
+Next Search(Program& p, int repeat) {
+  SelectionState& s = p.sel;
+  if (repeat != -1) s.SearchHit = 0;
+  SearchDirectory(p, repeat, s.SearchHit);
+  // The hit is kept across loads; one left from a larger directory names no
+  // entry of this one and must not become the selection.
+  if (s.SearchHit > 0 && s.SearchHit < p.dir.RecordCount) s.SelectedEntry = s.SearchHit;
+  return Next::A;
+}
+
+// C5: carries out the chosen item.
+Next Dispatch(Program& p, int chosen) {
+  StartupState& st = p.start;
+  SelectionState& s = p.sel;
+  switch (chosen) {
+    case item::Dial:
+      return DialSelected(p);
+    case item::HangUp:
+      HangUp(p);
+      return Next::C;
+    case item::Select:
+      return SelectFromList(p);
+    case item::Search:
+      return Search(p, 0);
+    case item::RepeatSearch:
+      return Search(p, -1);
+    case item::Update:
+      UpdateDirectory(p, st.DirectoryPath + st.DirectoryName);
+      return s.SelectedEntry != 0 ? Next::Reload : Next::A;
+    case item::NumberFromKeyboard:
+      return DialFromKeyboard(p);
+    case item::EditPrefixes:
+      EditPrefixes(p, st.ConfigPath + ConfigurationFileName);
+      return Next::A;
+    case item::LogCall:
+      if (s.SelectedEntry != 0) TimeTheCall(p);
+      else NoSelectionMessage(p);
+      return Next::A;
+    case item::NewDirectory:
+      st.DirectoryName.clear();
+      return Next::Reload;
+    case item::Setup:
+      ProgramSetup(p, st.ConfigPath + ConfigurationFileName);
+      return Next::A;
+    case item::Utilities:
+      UtilitiesMenu(p, st.ConfigPath);
+      return Next::A;
+    case item::Quit:
+      Quit(p);
+    default:
+      HangUp(p);
+      s.MenuChoice = item::Quit;
+      return Next::C;
+  }
+}
+
+// One field of the panel: the label and the value from column 47, cut to the
+// panel's width so that a long expanded number never runs over the frame.
+void PanelLine(Program& p, int row, int col, const std::string& text) {
+  const ColourVariables& c = p.tk.Colours();
+  FastPrint(p.tk, text.substr(0, static_cast<size_t>(47 - col + PanelWidth)), row, col,
+            (c.WindowBack & 7) * 16 + c.HighlightFore);
+}
+
+}  // namespace
 
 void MainMenu(Program& p) {
-  StatusLine(p.tk, "Loaded " + p.start.DirectoryPath + p.start.DirectoryName + ".DIR:" +
-                       NumberStr(p.dir.RecordCount - 1) + " entries");
-  int16_t key = 0;
-  WaitKeyOrClick(p.tk, key);
-  Quit(p);
+  Next next = Next::A;
+  for (;;) {
+    if (next == Next::Reload) {
+      // A load clears the selection; an empty DirectoryName lets the user choose.
+      DirectoryChoosingLoop(p);
+      next = Next::A;
+    }
+    if (next == Next::A) NewScreen(p.tk);
+    if (next == Next::A || next == Next::B) StatusAndPanel(p);
+    PrepareMenu(p);
+    next = Dispatch(p, ShowMenu(p));
+  }
 }
+
+void ShowSelected(Program& p, int applyPrefix) {
+  SelectionState& s = p.sel;
+  auto fill = [&](const DirectoryRecord& r) {
+    s.SelectedName = TrimRight(r.Name);
+    s.SelectedAddress1 = TrimRight(r.Address1);
+    s.SelectedAddress2 = TrimRight(r.Address2);
+    s.SelectedAddress3 = TrimRight(r.Address3);
+    s.SelectedPhone = TrimRight(r.Phone);
+    s.SelectedNote = TrimRight(r.Note);
+  };
+  if (s.SelectedEntry > 0) {
+    if (s.SelectedEntry < static_cast<int>(p.dir.DirectoryEntries.size())) fill(p.dir.DirectoryEntries[s.SelectedEntry]);
+  } else if (s.SelectedEntry == -1) {
+    s.SelectedName = "Number from Keyboard";
+    s.SelectedAddress1.clear();
+    s.SelectedAddress2.clear();
+    s.SelectedAddress3.clear();
+    s.SelectedNote.clear();
+  } else if (s.SelectedEntry == -2) {
+    fill(DirectoryRecord{});
+  } else if (s.SelectedEntry == -3) {
+    if (!p.deleted.DeletedEntries.empty()) fill(p.deleted.DeletedEntries[0]);
+  }
+  if (applyPrefix != 0) ApplyPrefix(p, s.SelectedPhone);
+
+  const ColourVariables& c = p.tk.Colours();
+  int style = 1, explode = 0, shadow = 1;
+  MAKEWIND(p.tk, 11, 39, 17, 78, style, c.WindowFore, c.WindowBack, explode, shadow,
+           " S E L E C T E D    N U M B E R ");
+  PanelLine(p, 12, 40, "Name:  " + s.SelectedName);
+  PanelLine(p, 13, 40, "Addr:  " + s.SelectedAddress1);
+  PanelLine(p, 14, 47, s.SelectedAddress2);
+  PanelLine(p, 15, 47, s.SelectedAddress3);
+  PanelLine(p, 16, 40, "Phone: " + s.SelectedPhone);
+  PanelLine(p, 17, 40, "Note:  " + s.SelectedNote);
+}
+
+void NoSelectionMessage(Program& p) { MessageBox(p.tk, "No number has been selected yet", 4); }

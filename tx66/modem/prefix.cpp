@@ -1,0 +1,28 @@
+// Prefix expansion of telephone numbers.
+#include "tx66/modem/prefix.h"
+
+#include "formats/text.h"
+#include "tx66/program.h"
+
+void ApplyPrefix(const PrefixTexts& prefixTable, std::string& phone) {
+  // At most as many characters go as the number had: one test per character.
+  const size_t n = phone.size();
+  for (size_t k = 0; k < n; ++k) {
+    if (!phone.empty() && static_cast<unsigned char>(phone[0]) < 32) phone.erase(0, 1);
+  }
+  phone = Trim(phone);
+  if (phone.empty()) return;
+
+  for (int k = 1; k <= 10; ++k) {
+    const char letter = static_cast<char>('A' + k - 1);
+    const std::string& prefix = prefixTable[k];
+    const size_t m = phone.size();  // this letter's scan stops here
+    for (size_t d = 0; d < m && d < phone.size(); ++d) {
+      char c = phone[d];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c == letter) phone.replace(d, 1, prefix);
+    }
+  }
+}
+
+void ApplyPrefix(Program& p, std::string& phone) { ApplyPrefix(p.Configuration.PrefixTable, phone); }
