@@ -1,10 +1,28 @@
 #pragma once
-// The serial port and the modem's commands and answers.
+// The serial port and the modem's commands and answers. While ComPort is 0 (no
+// modem) the operations after ComPortSetup leave the port alone: the program is
+// a directory only then.
+#include <string>
+
 struct Program;
 
-// Opens the serial port (COMPORT rules); ComPort 0 when there is no modem.
+// Opens the serial port from COMPORT ("<port>:<speed>", COM1 at 1200 by
+// default; when COM1 cannot be opened COM2 is tried at the same speed, while a
+// failing COM2 is never followed by COM1) and sets ComPort, 0 when no port
+// could be opened.
 void ComPortSetup(Program& p);
-// Sends ModemInit to the modem, pauses and discards the answer.
+// The start-up initialisation: sends ModemInit, pauses and discards the answer.
 void SendModemInit(Program& p);
-// Hangs the modem up (nothing while ComPort is 0).
+// Resets the modem ("ATZ") and sends the current ModemInit.
+void ResetModem(Program& p);
+// Discards every character waiting on the serial port.
+void DrainComInput(Program& p);
+// Collects what the modem sends until nothing has arrived for quietTime seconds:
+// line feeds removed, carriage returns turned into blanks. Without a modem the
+// answer is left as it is.
+void ReadModemAnswer(Program& p, std::string& answer, double quietTime);
+// Hangs the modem up ("ATH0"); a failed write gives the modem up (ComPort 0).
 void HangUp(Program& p);
+// Writes the bytes to the serial port in one write; a failure is handed to the
+// error trap (ErrorNumber).
+void ModemWrite(Program& p, const std::string& bytes);

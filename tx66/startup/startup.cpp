@@ -228,7 +228,7 @@ void RunProgram(Program& p) {
   FindDirectoryAndConfigPath(p);
   ReadConfiguration(p, s.ConfigPath);
   // 22.
-  if (!p.Configuration.ModemInit.empty() && p.modem.ComPort != 0) SendModemInit(p);
+  SendModemInit(p);  // sends only with a string and a modem; always pauses
   // 23 to 25. The main screen, a loaded directory, and the main menu.
   NewScreen(tk);
   DirectoryChoosingLoop(p);

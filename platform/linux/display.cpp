@@ -1,0 +1,375 @@
+// The terminal display: video memory drawn with ncursesw. Each CP437 byte is
+// drawn as its Unicode glyph (or, outside a UTF-8 locale, as a line-drawing
+// character or "?"), so no byte of the screen ever reaches the terminal raw.
+// Attributes become colour pairs (or, on a monochrome terminal, the monochrome
+// adapter's reverse, bold and underline).
+#define NCURSES_WIDECHAR 1
+#include "platform/linux/display.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace {
+constexpr const char* kTooSmall = "TELOX needs a terminal of 80 x 25";
+// Mouse reports of presses and releases (1000), drags (1002) and any motion
+// (1003, so that a highlight can follow the pointer), in the SGR form (1006)
+// where the terminal has it, which names the button released.
+constexpr const char* kMouseOn = "\033[?1000h\033[?1002h\033[?1003h\033[?1006h";
+constexpr const char* kMouseOff = "\033[?1006l\033[?1003l\033[?1002l\033[?1000l";
+
+// The curses colour of each CGA colour 0-7 (black, blue, green, cyan, red,
+// magenta, brown, light grey); 8-15 are the bright ones, 8 above.
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// What a signal handler needs to hand the terminal back. A signal handler
+// cannot reach an object, so the open display leaves it here; there is one
+// terminal, so there is at most one open display.
+struct Emergency {
+  char bytes[512];
+  size_t length = 0;
+  struct termios settings;
+  bool haveSettings = false;
+  volatile sig_atomic_t armed = 0;
+};
+Emergency emergency;
+Display* openDisplay = nullptr;
+
+void Append(std::string& out, const char* capability) {
+  const char* s = tigetstr(capability);
+  if (s != nullptr && s != reinterpret_cast<const char*>(-1)) out += s;
+}
+
+const char* Capability(const char* name) {
+  const char* s = tigetstr(name);
+  return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s;
+}
+
+void WriteAll(const char* s, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(STDOUT_FILENO, s, n);
+    if (w <= 0) return;
+    s += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+void WriteAll(const char* s) { WriteAll(s, std::strlen(s)); }
+
+bool NoColourWanted() {
+  const char* v = std::getenv("NO_COLOR");
+  return v != nullptr && *v != '\0';
+}
+
+// The character drawn for a CP437 byte where the terminal cannot show Unicode:
+// ASCII as it is, the frames and blocks from curses' line-drawing set, arrows
+// and a few signs where that set has them, anything else "?".
+chtype PlainGlyph(uint8_t b) {
+  if (b >= 32 && b < 127) return b;
+  switch (b) {
+    case 0: case 255: return ' ';
+    case 179: case 186: return ACS_VLINE;
+    case 196: case 205: return ACS_HLINE;
+    case 180: case 181: case 182: case 185: return ACS_RTEE;
+    case 195: case 198: case 199: case 204: return ACS_LTEE;
+    case 193: case 202: case 207: case 208: return ACS_BTEE;
+    case 194: case 203: case 209: case 210: return ACS_TTEE;
+    case 197: case 206: case 215: case 216: return ACS_PLUS;
+    case 218: case 201: case 213: case 214: return ACS_ULCORNER;
+    case 191: case 187: case 183: case 184: return ACS_URCORNER;
+    case 192: case 200: case 211: case 212: return ACS_LLCORNER;
+    case 217: case 188: case 189: case 190: return ACS_LRCORNER;
+    case 176: case 177: case 178: return ACS_CKBOARD;
+    case 219: return ACS_BLOCK;
+    case 220: case 221: case 222: case 223: return ' ';
+    case 24: case 30: return ACS_UARROW;
+    case 25: case 31: return ACS_DARROW;
+    case 16: case 26: return ACS_RARROW;
+    case 17: case 27: return ACS_LARROW;
+    case 4: return ACS_DIAMOND;
+    case 7: case 249: case 250: return ACS_BULLET;
+    case 248: return ACS_DEGREE;
+    case 241: return ACS_PLMINUS;
+    case 242: return ACS_GEQUAL;
+    case 243: return ACS_LEQUAL;
+    case 227: return ACS_PI;
+    case 156: return ACS_STERLING;
+    default: return '?';
+  }
+}
+
+// The cursor style (DECSCUSR) for a shape: a blinking underline for the
+// overtype scan lines, a blinking block for the insert half block.
+int CursorStyle(const VideoMemory::Cursor& c) { return c.end - c.start <= 1 ? 3 : 1; }
+}  // namespace
+
+Display::Display() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    throw std::runtime_error("TELOX needs a terminal");
+  // The character set comes from the user's locale; numbers and dates keep the
+  // "C" forms the program's files and screens use.
+  std::setlocale(LC_CTYPE, "");
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  emergency.haveSettings = tcgetattr(STDIN_FILENO, &emergency.settings) == 0;
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ == nullptr) {
+    const char* term = std::getenv("TERM");
+    throw std::runtime_error(std::string("TELOX cannot use the terminal type \"") +
+                             (term ? term : "") + "\"");
+  }
+  open_ = true;
+  openDisplay = this;
+  set_escdelay(25);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  SetUpColours();
+  // The terminal's mouse reports go to the key decoder as bytes, not to
+  // curses' own mouse, which takes drags for presses.
+  const char* kmous = Capability("kmous");
+  mouse_ = kmous != nullptr && std::strncmp(kmous, "\033[", 2) == 0;
+  keyok(KEY_MOUSE, FALSE);
+  refresh();
+  MouseOn();
+  PrepareEmergency();
+  Resize();
+}
+
+Display::~Display() { Close(); }
+
+// Colour pairs for the 16 x 8 attribute colours, or 8 x 8 with bold for the
+// bright ones where the terminal has 8 colours. Pair 0 is the terminal's
+// default; where the terminal has no room for one more pair, black on black
+// becomes pair 0.
+void Display::SetUpColours() {
+  colour_ = has_colors() && !NoColourWanted();
+  if (colour_ && start_color() != OK) colour_ = false;
+  if (colour_ && COLORS < 8) colour_ = false;
+  int foregrounds = colour_ && COLORS >= 16 ? 16 : 8;
+  if (colour_ && COLOR_PAIRS < 8 * foregrounds) foregrounds = 8;
+  if (colour_ && COLOR_PAIRS < 8 * foregrounds) colour_ = false;
+
+  if (!colour_) {
+    // The monochrome adapter: black on light grey is reverse, a bright
+    // foreground is bold, blue on black is underlined.
+    for (int a = 0; a < 256; ++a) {
+      const int fg = a & 0x0F, bg = (a >> 4) & 0x07;
+      unsigned attrs = A_NORMAL;
+      if (bg == 7 && (fg & 7) == 0) attrs |= A_REVERSE;
+      if (bg == 0 && (fg & 7) == 1) attrs |= A_UNDERLINE;
+      if (fg & 8) attrs |= A_BOLD;
+      if (a & 0x80) attrs |= A_BLINK;
+      looks_[a] = {attrs, 0};
+    }
+    return;
+  }
+  const int first = COLOR_PAIRS > 8 * foregrounds ? 1 : 0;
+  if (first == 0) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < foregrounds; ++fg) {
+      const int pair = first + bg * foregrounds + fg;
+      const short colour = static_cast<short>(kCursesColour[fg & 7] + (fg & 8));
+      if (pair != 0) init_pair(static_cast<short>(pair), colour, kCursesColour[bg]);
+    }
+  }
+  for (int a = 0; a < 256; ++a) {
+    const int fg = a & 0x0F, bg = (a >> 4) & 0x07;
+    unsigned attrs = A_NORMAL;
+    if (foregrounds == 8 && (fg & 8)) attrs |= A_BOLD;
+    if (a & 0x80) attrs |= A_BLINK;
+    looks_[a] = {attrs, static_cast<short>(first + bg * foregrounds + (fg % foregrounds))};
+  }
+}
+
+void Display::MouseOn() {
+  if (mouse_) WriteAll(kMouseOn);
+}
+
+void Display::MouseOff() {
+  if (mouse_) WriteAll(kMouseOff);
+}
+
+// The bytes a signal handler writes: mouse reports off, keypad mode off,
+// attributes off, the cursor normal and its style reset, the full-screen mode
+// left.
+void Display::PrepareEmergency() {
+  std::string s;
+  if (mouse_) s += kMouseOff;
+  for (const char* cap : {"rmkx", "sgr0", "cnorm", "Se", "rmcup"}) Append(s, cap);
+  if (s.size() > sizeof emergency.bytes) s.resize(sizeof emergency.bytes);
+  std::memcpy(emergency.bytes, s.data(), s.size());
+  emergency.length = s.size();
+  emergency.armed = 1;
+}
+
+void Display::ResetCursorStyle() {
+  const char* se = Capability("Se");
+  if (cursorStyle_ >= 0 && se != nullptr) putp(se);
+  cursorStyle_ = -1;
+}
+
+void Display::Close() {
+  if (!open_) return;
+  if (!suspended_) {
+    MouseOff();
+    ResetCursorStyle();
+    curs_set(1);
+    endwin();
+  }
+  delscreen(screen_);
+  screen_ = nullptr;
+  open_ = false;
+  suspended_ = false;
+  emergency.armed = 0;
+  if (openDisplay == this) openDisplay = nullptr;
+}
+
+void Display::Suspend() {
+  if (!open_ || suspended_) return;
+  MouseOff();
+  ResetCursorStyle();
+  def_prog_mode();
+  endwin();
+  suspended_ = true;
+}
+
+void Display::Resume() {
+  if (!open_ || !suspended_) return;
+  suspended_ = false;
+  reset_prog_mode();
+  MouseOn();
+  cursorMode_ = -1;
+  cursorStyle_ = -1;
+  Resize();  // the terminal may have changed its size meanwhile
+}
+
+void Display::Resize() {
+  if (!open_ || suspended_) return;
+  struct winsize ws {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resize_term(ws.ws_row, ws.ws_col);
+  erase();
+  clearok(curscr, TRUE);
+  shownValid_ = false;
+  noticeShown_ = false;
+}
+
+bool Display::TooSmall() const { return LINES < VideoMemory::Rows || COLS < VideoMemory::Cols; }
+
+void Display::ShowTooSmall() {
+  if (noticeShown_) return;
+  erase();
+  // Light grey on black: pair 0 may be black on black.
+  attrset(looks_[0x07].attrs | COLOR_PAIR(looks_[0x07].pair));
+  mvaddnstr(0, 0, kTooSmall, COLS);
+  attrset(A_NORMAL);
+  curs_set(0);
+  cursorMode_ = 0;
+  refresh();
+  noticeShown_ = true;
+  shownValid_ = false;
+}
+
+void Display::Render(const VideoMemory& video) {
+  if (!open_ || suspended_) return;
+  if (TooSmall()) {
+    ShowTooSmall();
+    return;
+  }
+  if (noticeShown_) {
+    erase();
+    noticeShown_ = false;
+  }
+  if (shownValid_ && video.Generation() == generation_) return;
+  const auto& cells = video.All();
+  for (int i = 0; i < VideoMemory::Cells; ++i) {
+    if (shownValid_ && shown_[i] == cells[i]) continue;
+    DrawCell(i / VideoMemory::Cols, i % VideoMemory::Cols, cells[i]);
+    shown_[i] = cells[i];
+  }
+  shownValid_ = true;
+  generation_ = video.Generation();
+  PlaceCursor(video.GetCursor());
+  wnoutrefresh(stdscr);
+  doupdate();
+  // The cursor style goes out after curses' own output, which it does not move.
+  if (video.GetCursor().visible) {
+    const char* ss = Capability("Ss");
+    const int style = CursorStyle(video.GetCursor());
+    if (ss != nullptr && style != cursorStyle_) {
+      WriteAll(tiparm(ss, style));
+      cursorStyle_ = style;
+    }
+  }
+}
+
+void Display::DrawCell(int row, int col, uint16_t cell) {
+  const uint8_t ch = cell & 0xFF;
+  const Look& look = looks_[cell >> 8];
+  if (utf8_) {
+    wchar_t glyph[2] = {static_cast<wchar_t>(cp437::ToUnicode(ch)), L'\0'};
+    if (glyph[0] < L' ') glyph[0] = L' ';  // never a control character
+    cchar_t cc;
+    setcchar(&cc, glyph, look.attrs, look.pair, nullptr);
+    mvadd_wch(row, col, &cc);
+  } else {
+    mvaddch(row, col, PlainGlyph(ch) | look.attrs | COLOR_PAIR(look.pair));
+  }
+}
+
+void Display::PlaceCursor(const VideoMemory::Cursor& c) {
+  const int mode = !c.visible ? 0 : (c.end - c.start <= 1 ? 1 : 2);
+  if (mode != cursorMode_) {
+    // A terminal without the very visible cursor keeps the normal one.
+    if (curs_set(mode) == ERR && mode == 2) curs_set(1);
+    cursorMode_ = mode;
+  }
+  move(c.row - 1, c.col - 1);
+}
+
+int Display::Next() {
+  if (!open_ || suspended_) return kNothing;
+  while (true) {
+    const int c = wgetch(stdscr);
+    if (c == ERR) return kNothing;
+    if (c == KEY_RESIZE) {
+      Resize();
+      continue;
+    }
+    if (c == KEY_MOUSE) continue;  // not switched on; never expected
+    return c;
+  }
+}
+
+void Display::Beep() {
+  if (open_ && !suspended_) beep();
+}
+
+int Display::InputFd() const { return STDIN_FILENO; }
+
+void Display::EmergencyRestore() noexcept {
+  if (!emergency.armed) return;
+  emergency.armed = 0;
+  WriteAll(emergency.bytes, emergency.length);
+  if (emergency.haveSettings) tcsetattr(STDIN_FILENO, TCSANOW, &emergency.settings);
+}
+
+void Display::CloseOpen() noexcept {
+  if (openDisplay != nullptr) openDisplay->Close();
+}

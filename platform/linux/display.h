@@ -1,0 +1,90 @@
+#pragma once
+// The one place that talks to the terminal: it owns curses, draws video memory
+// at the top left of the terminal (only the cells that changed), places and
+// shapes the cursor, and hands over what the terminal sends (keys, mouse
+// reports, a resize). It also hands the terminal back: on Close(), around a
+// shell (Suspend/Resume), and in an emergency from a signal handler.
+#include <array>
+#include <cstdint>
+
+#include "platform/video_memory.h"
+
+struct screen;  // curses' SCREEN
+
+class Display {
+ public:
+  // Takes the terminal on standard input and output. Throws std::runtime_error
+  // when there is no terminal or curses does not know it.
+  Display();
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  // Hands the terminal back as it was found: mouse reports off, cursor
+  // visible, curses ended. Safe to call more than once.
+  void Close();
+  // Hands the terminal to another program for a while, and takes it back
+  // (redrawing everything, since the other program has drawn over it).
+  void Suspend();
+  void Resume();
+
+  // Brings the terminal up to date with video memory. Does nothing when
+  // nothing has changed since the last call.
+  void Render(const VideoMemory& video);
+  // The terminal changed its size: read the size again and redraw all.
+  void Resize();
+
+  // What the terminal has sent, one value at a time, without waiting: a byte
+  // or a curses KEY_ code; kNothing when nothing is waiting. Mouse reports
+  // arrive as the bytes of their escape sequences.
+  static constexpr int kNothing = -1;
+  int Next();
+
+  // Rings the terminal bell.
+  void Beep();
+
+  bool Colour() const { return colour_; }
+  bool Utf8() const { return utf8_; }
+  // The terminal reports the mouse (xterm's protocol), switched on here.
+  bool MouseReporting() const { return mouse_; }
+  int InputFd() const;
+
+  // Async-signal-safe: writes the bytes that switch mouse reports off, make
+  // the cursor visible and leave the full-screen mode, and restores the
+  // terminal's settings as they were before curses took it. For a signal that
+  // ends the program; does nothing when no display is open.
+  static void EmergencyRestore() noexcept;
+  // Closes the open display, if any (for atexit and std::terminate).
+  static void CloseOpen() noexcept;
+
+ private:
+  struct Look {
+    unsigned attrs = 0;  // curses attributes (attr_t)
+    short pair = 0;
+  };
+  void SetUpColours();
+  void MouseOn();
+  void MouseOff();
+  void ResetCursorStyle();
+  void PrepareEmergency();
+  void DrawCell(int row, int col, uint16_t cell);
+  void PlaceCursor(const VideoMemory::Cursor& cursor);
+  bool TooSmall() const;
+  void ShowTooSmall();
+
+  screen* screen_ = nullptr;
+  bool open_ = false;
+  bool suspended_ = false;
+  bool colour_ = false;
+  bool utf8_ = false;
+  bool mouse_ = false;
+  std::array<Look, 256> looks_{};
+
+  // What the terminal shows now, so that only changed cells are sent.
+  std::array<uint16_t, VideoMemory::Cells> shown_{};
+  bool shownValid_ = false;
+  bool noticeShown_ = false;
+  uint64_t generation_ = 0;
+  int cursorMode_ = -1;   // the last curs_set() value
+  int cursorStyle_ = -1;  // the last cursor style sent with Ss
+};

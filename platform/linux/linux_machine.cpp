@@ -1,0 +1,306 @@
+// The real machine on Linux. Input reaches the program through one pump that
+// empties the terminal into the type-ahead queue and the mouse driver; the
+// idle wait is one poll() on the terminal, the serial port and a signal pipe,
+// bounded by the next clock tick. The terminal is handed back however the
+// program ends: by the destructor, at exit, on std::terminate, and on the
+// signals that end a program.
+#include "platform/linux/linux_machine.h"
+
+#include "platform/linux/serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/errors.h"
+
+namespace {
+// Signal handlers reach no object, so the pipe they write to and the handlers
+// they replaced live here. There is one terminal, so one machine at a time.
+int wakePipe[2] = {-1, -1};
+bool machineExists = false;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+struct sigaction previousEnding[std::size(kEndingSignals)];
+struct sigaction previousWinch;
+std::terminate_handler previousTerminate = nullptr;
+bool atexitRegistered = false;
+
+// The terminal changed its size: wake the idle wait, which redraws.
+void OnWinch(int) {
+  const int saved = errno;
+  if (wakePipe[1] >= 0) {
+    const ssize_t ignored = ::write(wakePipe[1], "W", 1);
+    (void)ignored;
+  }
+  errno = saved;
+}
+
+// A signal that ends the program: hand the terminal back, then end as the
+// signal would have (the handler was reset to the default on entry).
+void OnEndingSignal(int sig) {
+  Display::EmergencyRestore();
+  LinuxSerialPort::ReleaseAllLocks();
+  raise(sig);
+}
+
+void OnTerminate() {
+  Display::CloseOpen();
+  LinuxSerialPort::ReleaseAllLocks();
+  if (previousTerminate != nullptr) previousTerminate();
+  std::abort();
+}
+
+void AtExit() { Display::CloseOpen(); }
+
+void InstallHandlers() {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnEndingSignal;
+  sa.sa_flags = SA_RESETHAND;
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    // A signal ignored by whoever started the program (nohup) stays ignored.
+    sigaction(kEndingSignals[i], nullptr, &previousEnding[i]);
+    if (previousEnding[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &sa, nullptr);
+  }
+  sa.sa_handler = OnWinch;
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &sa, &previousWinch);
+  previousTerminate = std::set_terminate(OnTerminate);
+  if (!atexitRegistered) atexitRegistered = std::atexit(AtExit) == 0;
+}
+
+// Puts back the handlers found at start, and closes the signal pipe.
+void RemoveHandlers() {
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+    sigaction(kEndingSignals[i], &previousEnding[i], nullptr);
+  sigaction(SIGWINCH, &previousWinch, nullptr);
+  std::set_terminate(previousTerminate);
+  for (int& fd : wakePipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+void DrainPipe(int fd) {
+  char buf[64];
+  while (::read(fd, buf, sizeof buf) > 0) {
+  }
+}
+
+bool SoundIsOff() {
+  const char* v = std::getenv("TELOXSOUND");
+  return v != nullptr && strcasecmp(v, "off") == 0;
+}
+
+std::string JoinArguments(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += argv[i];
+  }
+  return line;
+}
+
+// Now, local time, with the fraction of the second.
+struct Now {
+  struct tm local;
+  double secondsOfDay;
+};
+
+Now LocalNow() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  Now n{};
+  localtime_r(&ts.tv_sec, &n.local);
+  const int sec = std::min(n.local.tm_sec, 59);  // a leap second is the last one
+  n.secondsOfDay = n.local.tm_hour * 3600 + n.local.tm_min * 60 + sec + ts.tv_nsec / 1e9;
+  return n;
+}
+
+std::string Format(const char* format) {
+  const Now n = LocalNow();
+  char buf[32];
+  std::strftime(buf, sizeof buf, format, &n.local);
+  return buf;
+}
+
+void SleepFor(double seconds) {
+  struct timespec ts {};
+  ts.tv_sec = static_cast<time_t>(seconds);
+  ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+constexpr int kMaxCodesPerPump = 4096;
+}  // namespace
+
+LinuxMachine::LinuxMachine(int argc, char** argv)
+    : speaker_(*this, !SoundIsOff()), host_(*this, JoinArguments(argc, argv)) {
+  if (machineExists) throw std::logic_error("only one LinuxMachine at a time");
+  // The handlers come first, so that curses leaves these signals to them.
+  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+  wakeRead_ = wakePipe[0];
+  InstallHandlers();
+  try {
+    display_ = std::make_unique<Display>();
+  } catch (...) {
+    RemoveHandlers();
+    throw;
+  }
+  machineExists = true;
+
+  decoder_ = KeyDecoder(display_->Utf8());
+  serial_ = std::make_unique<NoSerialPort>();
+  class NoPrinter : public Printer {
+   public:
+    int Write(const std::string&) override { return err::DeviceFault; }
+    void EndJob() override {}
+  };
+  printer_ = std::make_unique<NoPrinter>();
+
+  const char* drives = std::getenv("TELOXDRIVES");
+  Files().SetDriveMap(drives != nullptr ? drives : "");
+
+  Mouse().SetInstalled(display_->MouseReporting());
+  Mouse().pump = [this] { PumpInput(); };
+  Render();
+}
+
+LinuxMachine::~LinuxMachine() {
+  Mouse().pump = nullptr;
+  display_->Close();
+  RemoveHandlers();
+  machineExists = false;
+}
+
+void LinuxMachine::SetSerialPort(std::unique_ptr<SerialPort> port) {
+  serial_ = port ? std::move(port) : std::make_unique<NoSerialPort>();
+}
+
+void LinuxMachine::SetPrinter(std::unique_ptr<Printer> printer) {
+  if (printer) printer_ = std::move(printer);
+}
+
+void LinuxMachine::Render() { display_->Render(video_); }
+
+void LinuxMachine::PumpInput() {
+  decoded_.keys.clear();
+  decoded_.mouse.clear();
+  int n = 0;
+  for (; n < kMaxCodesPerPump; ++n) {
+    const int code = display_->Next();
+    if (code == Display::kNothing) break;
+    decoder_.Feed(code, decoded_);
+  }
+  if (n < kMaxCodesPerPump) decoder_.EndOfInput(decoded_);
+  if (!decoded_.keys.empty() || !decoded_.mouse.empty()) freshInput_ = true;
+  typeAhead_.insert(typeAhead_.end(), decoded_.keys.begin(), decoded_.keys.end());
+  for (const MouseEvent& e : decoded_.mouse) {
+    switch (e.kind) {
+      case MouseEvent::Motion: Mouse().MotionAt(e.row, e.col); break;
+      case MouseEvent::Press: Mouse().Press(e.button, e.row, e.col); break;
+      case MouseEvent::Release: Mouse().Release(e.button, e.row, e.col); break;
+    }
+  }
+}
+
+long LinuxMachine::TickNow(double* secondsToNext) {
+  const double s = LocalNow().secondsOfDay;
+  const long tick = static_cast<long>(std::floor(s * Clock::TicksPerSecond));
+  if (secondsToNext != nullptr) *secondsToNext = (tick + 1) / Clock::TicksPerSecond - s;
+  return tick;
+}
+
+// Shows the screen and takes the input waiting now; when input has come since
+// the last call, the program gets it at once. Otherwise sleeps until input, a signal or the next
+// clock tick. Input already taken does not wake the wait again, so a loop that
+// does not read the keys does not spin; for the same reason a serial port that
+// stays readable because nobody reads it wakes the wait at most once a tick.
+void LinuxMachine::Idle() {
+  Render();
+  PumpInput();
+  if (std::exchange(freshInput_, false)) return;
+  double toNext = 0;
+  const long tick = TickNow(&toNext);
+  struct pollfd fds[3];
+  nfds_t n = 0;
+  // A terminal that has gone is not waited on (it would be ready for ever).
+  fds[n++] = {terminalGone_ ? -1 : display_->InputFd(), POLLIN, 0};
+  const int wakeIndex = wakeRead_ >= 0 ? static_cast<int>(n) : -1;
+  if (wakeRead_ >= 0) fds[n++] = {wakeRead_, POLLIN, 0};
+  const int serialFd = serial_->WaitFd();
+  int serialIndex = -1;
+  if (serialFd >= 0 && serialWakeTick_ != tick) {
+    serialIndex = static_cast<int>(n);
+    fds[n++] = {serialFd, POLLIN, 0};
+  }
+  const int timeout = std::clamp(static_cast<int>(std::ceil(toNext * 1000.0)), 1,
+                                 static_cast<int>(std::ceil(1000.0 / Clock::TicksPerSecond)));
+  if (poll(fds, n, timeout) <= 0) return;
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    // The terminal has gone: end as a hang-up does, unless hang-ups are
+    // ignored.
+    raise(SIGHUP);
+    terminalGone_ = true;
+  }
+  if (wakeIndex >= 0 && (fds[wakeIndex].revents & POLLIN)) {
+    DrainPipe(wakeRead_);
+    display_->Resize();
+    Render();
+  }
+  if (serialIndex >= 0 && fds[serialIndex].revents != 0) serialWakeTick_ = tick;
+}
+
+std::optional<KeyStroke> LinuxMachine::TerminalKeyboard::Read() {
+  m_.PumpInput();
+  if (m_.typeAhead_.empty()) return std::nullopt;
+  const KeyStroke k = m_.typeAhead_.front();
+  m_.typeAhead_.pop_front();
+  return k;
+}
+
+void LinuxMachine::TerminalKeyboard::Flush() {
+  m_.PumpInput();
+  m_.typeAhead_.clear();
+}
+
+// Seconds since local midnight in whole clock ticks, as the PC's timer counts.
+double LinuxMachine::SystemClock::TimeOfDay() {
+  return static_cast<double>(TickNow(nullptr)) / Clock::TicksPerSecond;
+}
+
+std::string LinuxMachine::SystemClock::Date() { return Format("%m-%d-%Y"); }
+
+std::string LinuxMachine::SystemClock::Time() { return Format("%H:%M:%S"); }
+
+// One bell for the note (the screen is brought up to date first, so the user
+// sees what the sound is about), then the note's length of silence. With the
+// sound off only the silence remains, so that timing stays the same.
+void LinuxMachine::BellSpeaker::Tone(double, double seconds) {
+  if (!(seconds > 0)) seconds = 0;  // also NaN
+  seconds = std::min(seconds, 10.0);
+  if (bell_) {
+    m_.Render();
+    m_.display_->Beep();
+  }
+  SleepFor(seconds);
+}
+
+std::string LinuxMachine::ShellHost::Environment(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  return v != nullptr ? v : "";
+}
+
+bool LinuxMachine::ShellHost::ColourDisplay() { return m_.display_->Colour(); }

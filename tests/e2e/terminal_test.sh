@@ -1,0 +1,194 @@
+#!/bin/bash
+# End-to-end check of the Linux terminal layer in a real terminal (tmux):
+# e2e_keyecho, a small program on the real machine, draws colours, CP437
+# frames and control-byte glyphs and echoes the keys it decodes. The script
+# reads the screen back, types keys, sends mouse reports, resizes the window,
+# visits the shell and leaves by q and by signals, and checks each time that
+# the terminal is handed back as it was.
+# Arguments (from CTest): $1 the tx66 binary, $2 modemsim, $3 the source dir.
+# e2e_keyecho is looked for next to the test programs of the same build.
+set -u
+
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "terminal_test: tmux is not installed, skipped"
+  exit 0
+fi
+
+bindir=$(dirname "$1")
+keyecho=
+for c in "$bindir/tests/e2e_keyecho" "$bindir/tests/e2e/e2e_keyecho" "$bindir/e2e_keyecho"; do
+  if [ -x "$c" ]; then keyecho=$(realpath "$c"); break; fi
+done
+if [ -z "$keyecho" ]; then
+  echo "terminal_test: e2e_keyecho was not built next to $1"
+  exit 1
+fi
+
+work=$(mktemp -d)
+sock="telox-e2e-$$"
+if infocmp tmux-256color >/dev/null 2>&1; then term=tmux-256color; else term=screen; fi
+printf 'set -g default-terminal %s\nset -g history-limit 0\n' "$term" >"$work/tmux.conf"
+T() { tmux -u -L "$sock" -f "$work/tmux.conf" "$@"; }
+cleanup() {
+  T kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+ok() { passed=$((passed + 1)); }
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL: $*"
+}
+screen() { T capture-pane -p -t e2e; }
+row() { screen | sed -n "${1}p"; }
+flag() { T display -p -t e2e "#{$1}"; }
+
+# Waits up to 5 s for a text to appear on the screen.
+wait_for() {
+  local i
+  for i in $(seq 50); do
+    if screen | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+expect_screen() { # what, text
+  if wait_for "$2"; then ok; else fail "$1: \"$2\" not on the screen"; screen | sed 's/^/  | /'; fi
+}
+expect_eq() { # what, actual, expected
+  if [ "$2" = "$3" ]; then ok; else fail "$1: got \"$2\", expected \"$3\""; fi
+}
+# The terminal is the shell's again: full-screen mode left, mouse reports off,
+# cursor visible, and the line settings as before.
+expect_restored() { # what
+  expect_eq "$1: alternate screen left" "$(flag alternate_on)" 0
+  expect_eq "$1: mouse reports off" "$(flag mouse_any_flag)$(flag mouse_sgr_flag)" 00
+  expect_eq "$1: cursor visible" "$(flag cursor_flag)" 1
+  T send-keys -t e2e "stty -g >$work/stty.after" Enter
+  sleep 0.3
+  if cmp -s "$work/stty.before" "$work/stty.after"; then ok; else fail "$1: terminal settings changed"; fi
+}
+# keyecho runs under a small sh that reports its exit status (an interactive
+# bash would drop the rest of the command line after a SIGINT).
+printf '#!/bin/sh\n"$@"\necho "EXIT-STATUS $?"\n' >"$work/run.sh"
+keyecho_pid() { pgrep -P "$(pgrep -P "$(flag pane_pid)" | head -1)" | head -1; }
+start_keyecho() { # environment assignments for the run
+  T send-keys -t e2e "clear; env $* sh $work/run.sh $keyecho one two" Enter
+  if ! wait_for "KEYECHO"; then
+    fail "e2e_keyecho did not start"
+    screen | sed 's/^/  | /'
+    echo "terminal_test: $passed passed, $failed failed"
+    exit 1
+  fi
+}
+
+T new-session -d -s e2e -x 100 -y 30 \
+  "env -i HOME=$work PATH=$PATH TERM=$term LC_ALL=C.UTF-8 PS1='PROMPT> ' bash --norc --noprofile"
+wait_for "PROMPT>" || { echo "terminal_test: the shell in tmux did not start"; exit 1; }
+T send-keys -t e2e "stty -g >$work/stty.before" Enter
+sleep 0.2
+
+# --- the screen as the terminal shows it ---
+start_keyecho SHELL=/bin/sh
+expect_eq "row 1" "$(row 1)" "KEYECHO  RGBCYMKX"
+expect_eq "double frame" "$(row 5)" " ╔$(printf '═%.0s' $(seq 27))╗"
+expect_eq "single frame" "$(row 6)" " ║ ┌$(printf '─%.0s' $(seq 23))┐ ║"
+expect_eq "CP437 glyphs" "$(row 7)" " ║ │ CP437 ☺☻♥ ░▒▓█ π£     │ ║"
+expect_eq "control bytes as glyphs" "$(row 11)" " ESC[←] BEL[•] CR[♪] NUL[ ]"
+expect_eq "command line, colours, mouse" "$(row 12)" " ARGS[one two] COLOUR yes MOUSE yes"
+expect_eq "last cell of the screen" "$(row 25)" "$(printf '%77sEND' '')"
+wide=0
+while IFS= read -r line; do
+  if [ "$(LC_ALL=C.UTF-8 bash -c 'echo ${#1}' _ "$line")" -gt 80 ]; then wide=$((wide + 1)); fi
+done < <(screen)
+expect_eq "nothing right of column 80" "$wide" 0
+if screen | LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]'; then fail "a raw control byte reached the screen"; else ok; fi
+
+colours=$(T capture-pane -p -e -t e2e | sed -n 1p)
+if [ "$term" = tmux-256color ]; then
+  for cell in $'\e[97m\e[41mR' $'\e[30m\e[42mG' $'\e[97m\e[44mB' $'\e[30m\e[46mC' \
+              $'\e[93m\e[43mY' $'\e[95m\e[45mM' $'\e[90m\e[40mK' $'\e[5m\e[93mX' $'\e[30m\e[47mKEYECHO'; do
+    case "$colours" in *"$cell"*) ok ;; *) fail "colour of ${cell##*m}: $(printf '%q' "$colours")" ;; esac
+  done
+else
+  for cell in '41mR' '42mG' '44mB' '46mC' '43mY' '45mM' '5m'; do
+    case "$colours" in *"$cell"*) ok ;; *) fail "colour $cell: $(printf '%q' "$colours")" ;; esac
+  done
+fi
+expect_eq "full-screen mode" "$(flag alternate_on)" 1
+expect_eq "any-motion mouse reports" "$(flag mouse_any_flag)" 1
+expect_eq "cursor at row 2, column 7" "$(flag cursor_flag) $(flag cursor_x),$(flag cursor_y)" "1 6,1"
+
+# --- keys ---
+for k in Up F1 F10 Escape a; do
+  T send-keys -t e2e "$k"
+  sleep 0.15
+done
+expect_screen "Up F1 F10 Esc a" "KEYS: 0+72 0+59 0+68 27 97"
+for k in Home End PPage NPage IC DC BTab F11 F12 BSpace Tab Enter C-a C-c C-z; do
+  T send-keys -t e2e "$k"
+  sleep 0.05
+done
+T send-keys -t e2e -l 'é☺€'
+expect_screen "more keys" "0+71 0+79 0+73 0+81 0+82 0+83 0+15 0+133 0+134 8 9 13 1 3 26 130 1"
+
+# --- mouse ---
+T send-keys -t e2e -l $'\e[<0;10;5M'
+expect_screen "left press" "MOUSE row 5 col 10 held 1 left 1 right 0"
+T send-keys -t e2e -l $'\e[<0;12;5m\e[<35;40;20M'
+expect_screen "release and motion" "MOUSE row 20 col 40 held 0 left 1 right 0"
+T send-keys -t e2e -l $'\e[<2;80;25M\e[<2;80;25m'
+expect_screen "right click" "MOUSE row 25 col 80 held 0 left 1 right 1"
+
+# --- a terminal too small, and back ---
+T resize-window -t e2e -x 60 -y 20
+expect_screen "small terminal" "TELOX needs a terminal of 80 x 25"
+T resize-window -t e2e -x 100 -y 30
+expect_screen "resized back" "KEYECHO  RGBCYMKX"
+expect_eq "resized back, frame" "$(row 5)" " ╔$(printf '═%.0s' $(seq 27))╗"
+
+# --- the shell (a POSIX sh), left with EXIT ---
+T send-keys -t e2e s
+expect_screen "shell reminder" "Type EXIT to return to TELOX"
+expect_eq "shell: alternate screen left" "$(flag alternate_on)" 0
+expect_eq "shell: mouse reports off" "$(flag mouse_any_flag)" 0
+T send-keys -t e2e 'echo inside-$((6*7))' Enter
+expect_screen "shell runs commands" "inside-42"
+T send-keys -t e2e EXIT Enter
+expect_screen "back from the shell" "SHELL 0"
+expect_eq "back from the shell: full-screen mode" "$(flag alternate_on)" 1
+expect_eq "back from the shell: frame redrawn" "$(row 5)" " ╔$(printf '═%.0s' $(seq 27))╗"
+expect_eq "back from the shell: mouse reports" "$(flag mouse_any_flag)" 1
+
+# --- q leaves and hands the terminal back ---
+T send-keys -t e2e q
+expect_screen "q" "EXIT-STATUS 0"
+expect_restored "after q"
+
+# --- bash learns EXIT too; then the program is ended from outside ---
+if [ -x /bin/bash ]; then
+  start_keyecho SHELL=/bin/bash
+  T send-keys -t e2e s
+  expect_screen "bash reminder" "Type EXIT to return to TELOX"
+  sleep 0.3
+  T send-keys -t e2e EXIT Enter
+  expect_screen "back from bash" "SHELL 0"
+  pid=$(keyecho_pid)
+  kill -TERM "$pid"
+  expect_screen "SIGTERM" "EXIT-STATUS 143"
+  expect_restored "after SIGTERM"
+fi
+
+for sig in INT HUP; do
+  start_keyecho
+  pid=$(keyecho_pid)
+  kill "-$sig" "$pid"
+  expect_screen "SIG$sig" "EXIT-STATUS $((128 + $(kill -l "$sig")))"
+  expect_restored "after SIG$sig"
+done
+
+echo "terminal_test: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
