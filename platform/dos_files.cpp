@@ -24,6 +24,7 @@ int HostFileCalls::Close(int fd) { return ::close(fd); }
 int HostFileCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }
 int HostFileCalls::Link(const char* from, const char* to) { return ::link(from, to); }
 int HostFileCalls::Unlink(const char* path) { return ::unlink(path); }
+int HostFileCalls::Chmod(const char* path, mode_t mode) { return ::chmod(path, mode); }
 
 namespace {
 constexpr int kMaxRecordLength = 32767;
@@ -588,6 +589,21 @@ int DosFiles::CopyFile(const std::string& fromPath, const std::string& toPath) {
   if (!e) e = closed;
   if (e) Retry([&] { return calls_->Unlink(toPath.c_str()); });
   return e;
+}
+
+int DosFiles::CopyPermissions(const std::string& fromDosName, const std::string& toDosName) {
+  std::string fromPath, toPath;
+  bool fromExists = false, toExists = false;
+  if (int e = Walk(fromDosName, false, fromPath, fromExists)) return e;
+  if (!fromExists) return err::FileNotFound;
+  if (int e = Walk(toDosName, false, toPath, toExists)) return e;
+  if (!toExists) return err::FileNotFound;
+  struct stat from, to;
+  if (::stat(fromPath.c_str(), &from) != 0 || ::stat(toPath.c_str(), &to) != 0) return DosErrorFromErrno(errno);
+  const mode_t bits = from.st_mode & 07777;
+  if ((to.st_mode & 07777) == bits) return err::None;
+  if (Retry([&] { return calls_->Chmod(toPath.c_str(), bits); }) != 0) return DosErrorFromErrno(errno);
+  return err::None;
 }
 
 int DosFiles::SyncDirectoryOf(const std::string& dosName) {

@@ -31,6 +31,7 @@ class HostFileCalls {
   virtual int Rename(const char* from, const char* to);
   virtual int Link(const char* from, const char* to);
   virtual int Unlink(const char* path);
+  virtual int Chmod(const char* path, mode_t mode);
 };
 
 enum class FileMode { Input, Output, Append, Random };
@@ -110,6 +111,11 @@ class DosFiles {
   // A second name for the file (a hard link, or a synced copy where the file
   // system has no hard links); 58 when the second name exists.
   int LinkOrCopy(const std::string& from, const std::string& to);
+  // Gives the second file the permission bits of the first, so that a file
+  // written anew in place of another (the rewrite of a directory file) is as
+  // private as the one it replaces. Nothing changes when they already agree.
+  // 53 when either file is missing.
+  int CopyPermissions(const std::string& fromDosName, const std::string& toDosName);
   // Syncs the directory that holds the named file, so a rename is durable.
   int SyncDirectoryOf(const std::string& dosName);
   // True when the name resolves to an existing entry that is not a directory.

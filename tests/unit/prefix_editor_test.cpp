@@ -137,12 +137,12 @@ TEST_F(PrefixEditorTest, FieldIs22ColumnsWide) {
 
 TEST_F(PrefixEditorTest, DoubleQuoteIsRefused) {
   ThenOpen(1);
-  sim.Then([this](SimMachine& m) {
-    m.Type("Q\"R\r");
+  sim.Then([](SimMachine& m) {
     m.speaker.notes.clear();
+    m.Type("Q\"R");
   });
   sim.Then([](SimMachine& m) {
-    // The quote is gone with the error tones, and the field is still open.
+    // The quote was refused as it was typed, with the error tones.
     EXPECT_EQ(m.Text(11, 30, 5), "QR9, ") << m.ScreenDump();
     ASSERT_EQ(m.speaker.notes.size(), 3u);
     EXPECT_EQ(m.speaker.notes[0].frequency, 1000);

@@ -21,11 +21,11 @@ class EditTest : public SimTest {
   // Edits `text` in columns firstCol..lastCol with the cursor at startCol, the
   // keys typed ahead.
   std::string Edit(std::string text, int firstCol, int lastCol, int startCol, const std::vector<int16_t>& keys,
-                   int16_t& key) {
+                   int16_t& key, const std::string& refused = "") {
     for (int16_t k : keys) sim.Key(k);
     SetPrintColours(tk(), 0, 3);
     Locate(tk(), kRow, startCol);
-    EditField(tk(), text, firstCol, lastCol, key);
+    EditField(tk(), text, firstCol, lastCol, key, refused);
     return text;
   }
   int CursorCol() { return sim.Video().GetCursor().col; }
@@ -40,6 +40,8 @@ TEST_F(EditTest, KeysAndModes) {
     std::vector<int16_t> keys;
     const char* result;
     int16_t key;
+    const char* refused = "";
+    size_t notes = 0;  // notes of the error tones sounded
   } cases[] = {
       {"insert, End, Backspace", "SMITH", 10, 1, true, {'J', kEnd, 8, 13}, "JSMIT", 13},
       {"overtype", "SMITH", 10, 1, false, {'J', 13}, "JMITH", 13},
@@ -64,15 +66,23 @@ TEST_F(EditTest, KeysAndModes) {
       {"a longer text is cut", "ABCDEFGHIJ", 5, 1, true, {13}, "ABCDE", 13},
       {"leading blanks stay", "  AB   ", 8, 1, true, {13}, "  AB", 13},
       {"a cursor past the field starts at its end", "ABCDE", 5, 9, false, {'z'}, "ABCDz", 'z'},
+      // Characters the field may not hold sound the error tones and are not entered.
+      {"refused in insert mode", "AB", 10, 2, true, {'"', 'x', 13}, "AxB", 13, "\"\b", 3},
+      {"refused at the last position stays in the field", "ABC", 3, 3, false, {'"', 13}, "ABC", 13, "\"", 3},
+      {"two refused", "", 5, 1, true, {'"', 'a', '"', 13}, "a", 13, "\"", 6},
+      {"control keys are never refused", "AB", 5, 3, true, {8, 13}, "A", 13, "\"\b", 0},
+      {"other characters are entered", "", 5, 1, true, {'\'', 13}, "'", 13, "\"", 0},
   };
   const int first = 21;
   for (const Case& c : cases) {
     tk().InsertMode = c.insert;
     sim.keyboard.queue.clear();
+    sim.speaker.notes.clear();
     int16_t key = 0;
-    std::string result = Edit(c.text, first, first + c.width - 1, first + c.startPos - 1, c.keys, key);
+    std::string result = Edit(c.text, first, first + c.width - 1, first + c.startPos - 1, c.keys, key, c.refused);
     EXPECT_EQ(result, c.result) << c.name;
     EXPECT_EQ(key, c.key) << c.name;
+    EXPECT_EQ(sim.speaker.notes.size(), c.notes) << c.name;
     EXPECT_TRUE(sim.keyboard.queue.empty()) << c.name;
     // The field on the screen shows the edited text, padded.
     std::string shown = result.substr(0, c.width);

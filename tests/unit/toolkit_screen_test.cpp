@@ -128,6 +128,12 @@ TEST_F(ScreenTest, ExplodingWindowEndsLikeAPlainOneAndClearsTheFlag) {
   }
 }
 
+TEST_F(ScreenTest, ExplodingWindowWithBoundsTheWrongWayRoundEnds) {
+  int style = 1, explode = 1, shadow = 0;
+  MAKEWIND(tk(), 12, 20, 10, 18, style, 15, 1, explode, shadow, "");
+  EXPECT_EQ(explode, 0);
+}
+
 TEST_F(ScreenTest, ShadowFallsLeftOfAndBelowTheFrame) {
   Fill();
   FastPrint(tk(), "abcdefghij", 10, 5, 0x4E);

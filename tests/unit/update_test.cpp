@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "formats/directory_record.h"
@@ -49,7 +50,7 @@ std::vector<DirectoryRecord> Numbered(int n) {
 // (counted from 1) fails with `error`; a write may first write `partial` bytes.
 class FaultyCalls : public HostFileCalls {
  public:
-  enum class Kind { Write, Fsync, Fdatasync, Close, Rename, Link };
+  enum class Kind { Write, Fsync, Fdatasync, Close, Rename, Link, Chmod };
   FaultyCalls(Kind kind, int failOn, int error, size_t partial = 0)
       : kind_(kind), failOn_(failOn), error_(error), partial_(partial) {}
 
@@ -70,6 +71,9 @@ class FaultyCalls : public HostFileCalls {
   }
   int Link(const char* from, const char* to) override {
     return Fails(Kind::Link) ? Fail() : HostFileCalls::Link(from, to);
+  }
+  int Chmod(const char* path, mode_t mode) override {
+    return Fails(Kind::Chmod) ? Fail() : HostFileCalls::Chmod(path, mode);
   }
   bool fired = false;
 
@@ -92,12 +96,22 @@ class FaultyCalls : public HostFileCalls {
   int seen_ = 0;
 };
 
+// The permission bits of a file.
+mode_t ModeOf(const std::string& hostPath) {
+  struct stat st {};
+  EXPECT_EQ(::stat(hostPath.c_str(), &st), 0) << hostPath;
+  return st.st_mode & 07777;
+}
+
 class UpdateTest : public SimTest {
  protected:
+  // New files are made 0644, so that a private file shows the difference.
   void SetUp() override {
+    oldUmask_ = ::umask(022);
     CreateTables(*p);
     p->start.DirectoryName = "PHONES";
   }
+  void TearDown() override { ::umask(oldUmask_); }
   // Writes PHONES.DIR and loads it.
   void Start(const std::vector<DirectoryRecord>& entries) {
     dir.Write("PHONES.DIR", FileOf(entries));
@@ -137,6 +151,7 @@ class UpdateTest : public SimTest {
     Update();
     EXPECT_TRUE(sim.ScriptDone()) << sim.ScreenDump();
   }
+  mode_t oldUmask_ = 0;
 };
 
 // --- adding and editing ---
@@ -335,6 +350,48 @@ TEST_F(UpdateTest, DeleteCancelledChangesNothing) {
   EXPECT_EQ(Store().DeletedCount, 0);
 }
 
+// The rewritten file has the permission bits of the file it replaces, however
+// far they are from those of a new file; base.BAK keeps them as well.
+TEST_F(UpdateTest, DeleteKeepsThePermissionsOfTheDirectoryFile) {
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0666}}) {
+    SCOPED_TRACE(mode);
+    Start(Numbered(2));
+    ASSERT_EQ(::chmod(dir.File("PHONES.DIR").c_str(), mode), 0);
+    Selected() = 1;
+    ThenDelete();
+    RunUpdate();
+    EXPECT_EQ(File(), FileOf({Numbered(2)[1]}));
+    EXPECT_EQ(ModeOf(dir.File("PHONES.DIR")), mode);
+    EXPECT_EQ(ModeOf(dir.File("PHONES.BAK")), mode);
+    Load();
+  }
+}
+
+TEST_F(UpdateTest, CopyPermissionsGivesTheSecondFileTheBitsOfTheFirst) {
+  struct {
+    const char* from;
+    const char* to;
+    int error;
+    mode_t after;  // of B.$$$
+  } cases[] = {
+      {"A.DIR", "B.$$$", 0, 0600},
+      {"a.dir", "b.$$$", 0, 0600},  // found in any case, as every name
+      {"NONE.DIR", "B.$$$", 53, 0644},
+      {"A.DIR", "NONE.$$$", 53, 0644},
+      {"NOWHERE\\A.DIR", "B.$$$", 76, 0644},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    dir.Write("A.DIR", "a");
+    dir.Write("B.$$$", "b");
+    ASSERT_EQ(::chmod(dir.File("A.DIR").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(dir.File("B.$$$").c_str(), 0644), 0);
+    EXPECT_EQ(sim.Files().CopyPermissions(c.from, c.to), c.error);
+    EXPECT_EQ(ModeOf(dir.File("B.$$$")), c.after);
+    EXPECT_EQ(ModeOf(dir.File("A.DIR")), 0600u);
+  }
+}
+
 TEST_F(UpdateTest, DeleteCarriesOverRecordsBeyondSizeLimit) {
   p->start.SizeLimit = 3;  // two of the four entries are loaded
   dir.Write("PHONES.DIR", FileOf(Numbered(4)));
@@ -530,11 +587,13 @@ TEST_F(UpdateTest, FailedRewriteLeavesTheOriginalFile) {
       {"a failing close of the directory file", FaultyCalls::Kind::Close, 2, EIO, 0, -1},
       {"a failing link to base.BAK", FaultyCalls::Kind::Link, 1, EIO, 0, -1},
       {"a failing rename over base.DIR", FaultyCalls::Kind::Rename, 1, EIO, 0, -1},
+      {"base.$$$ refusing the bits of base.DIR", FaultyCalls::Kind::Chmod, 1, EPERM, 0, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     sim.Files().SetHostCalls(nullptr);
     Start(Numbered(3));
+    ASSERT_EQ(::chmod(dir.File("PHONES.DIR").c_str(), 0600), 0);  // a private file
     const std::string original = File();
     const int16_t storedBefore = Store().DeletedCount;
     auto faults = std::make_shared<FaultyCalls>(c.kind, c.failOn, c.error, c.partial);
@@ -552,6 +611,7 @@ TEST_F(UpdateTest, FailedRewriteLeavesTheOriginalFile) {
     RunUpdate();
     EXPECT_TRUE(faults->fired);
     EXPECT_EQ(File(), original);
+    EXPECT_EQ(ModeOf(dir.File("PHONES.DIR")), 0600u);
     EXPECT_FALSE(dir.Exists("PHONES.$$$"));
     EXPECT_EQ(Selected(), c.selectedAfter);
     EXPECT_EQ(Store().DeletedCount, storedBefore + 1);

@@ -158,14 +158,17 @@ bool SaveEntry(Program& p, const DirectoryRecord& entry, int16_t& index, int16_t
 
 // Writes the new directory file into base.$$$ on the rewrite channel: every
 // record of the open file but file record removed, then syncs and closes it.
-// Records of the file beyond the loaded ones are carried over; entries held
-// only in memory (their appends failed) are taken from memory. Answers false
-// at the first failure.
-bool WriteTemporaryFile(Program& p, const std::string& temp, int removed, int count) {
+// base.$$$ gets the permission bits of base.DIR before anything is written
+// into it, so a private directory file stays private. Records of the file
+// beyond the loaded ones are carried over; entries held only in memory (their
+// appends failed) are taken from memory. Answers false at the first failure.
+bool WriteTemporaryFile(Program& p, const std::string& base, int removed, int count) {
   DosFiles& files = p.m.Files();
   Toolkit& tk = p.tk;
+  const std::string temp = base + ".$$$";
   tk.ErrorNumber = 0;
   Trap(tk, files.Open(RewriteChannel, temp, FileMode::Output));
+  if (tk.ErrorNumber == 0) Trap(tk, files.CopyPermissions(base + ".DIR", temp));
   if (tk.ErrorNumber != 0) return false;
 
   const int64_t inFile = RecordsOn(p, DirectoryChannel);
@@ -416,7 +419,7 @@ void DeleteEntry(Program& p, const std::string& base, int16_t& count) {
     tk.ErrorNumber = 0;
     Trap(tk, files.Remove(temp));
   }
-  bool written = WriteTemporaryFile(p, temp, s + 1, count);
+  bool written = WriteTemporaryFile(p, base, s + 1, count);
   if (written) {
     sel.SelectedEntry = -1;  // the main menu reloads the directory
     --count;

@@ -54,8 +54,7 @@ int ChoosePrefix(Program& p, const Table& table) {
 
 // Edits prefix k in place in the list until ENTER or ESC; answers the key.
 // The double quote cannot be stored in the configuration file and read back,
-// so it is refused: it is taken out again with the error tones and the field
-// stays open.
+// so the field refuses it as it is typed, with the error tones.
 int16_t EditPrefix(Program& p, std::string& prefix, int k) {
   Toolkit& tk = p.tk;
   StatusLine(tk, "EDIT SELECTED PREFIX - ESC CANCELS EDITING");
@@ -65,12 +64,7 @@ int16_t EditPrefix(Program& p, std::string& prefix, int k) {
     Locate(tk, 10 + k, LabelCol);
     Print(tk, Label(k));
     std::string text = prefix;
-    EditField(tk, text, FieldCol, FieldLastCol, key);
-    if (text.find('"') != std::string::npos) {
-      std::erase(text, '"');
-      ErrorTones(tk);
-      if (key == KeyEnter) key = 0;
-    }
+    EditField(tk, text, FieldCol, FieldLastCol, key, "\"");
     prefix = text;
   } while (key != KeyEnter && key != KeyEsc);
   return key;

@@ -63,7 +63,8 @@ int16_t NextKey(Toolkit& tk, int attribute) {
 
 }  // namespace
 
-void EditField(Toolkit& tk, std::string& text, int firstCol, int lastCol, int16_t& key) {
+void EditField(Toolkit& tk, std::string& text, int firstCol, int lastCol, int16_t& key,
+               const std::string& refused) {
   const VideoMemory::Cursor start = tk.m.Video().GetCursor();
   Field f{start.row, firstCol, std::max(lastCol - firstCol + 1, 1), {}};
   f.buf = text.substr(0, f.width);
@@ -93,6 +94,9 @@ void EditField(Toolkit& tk, std::string& text, int firstCol, int lastCol, int16_
           f.buf[pos - 1] = ' ';
         f.ReprintFrom(tk, pos);
       }
+    } else if (key >= 32 && key <= 254 && refused.find(static_cast<char>(key)) != std::string::npos) {
+      // A character the field may not hold: nothing is entered, the cursor stays.
+      ErrorTones(tk);
     } else if (key >= 32 && key <= 254) {
       ShowCursor(tk, false);
       char c = static_cast<char>(key);

@@ -100,18 +100,23 @@ void MAKEWIND(Toolkit& tk, int top, int left, int bottom, int right, int& frameS
   if (frameStyle < 0 || frameStyle > 4) frameStyle = 0;
 
   if (explode != 0) {
-    // The window grows from its centre, three columns and one row a step.
+    // The window grows from its centre, three columns and one row a step. Bounds
+    // given the wrong way round never reach the requested ones; the growth then
+    // stops when a step moves nothing, so that the drawing ends.
     int cl = left + (right - left) / 2;
     int cr = right - (right - left) / 2;
     int ct = top + (bottom - top) / 2;
     int cb = bottom - (bottom - top) / 2;
+    bool moved = true;
     do {
+      const int before[4] = {cl, cr, ct, cb};
       if (left < cl) cl = std::max(cl - 3, left);
       if (right > cr) cr = std::min(cr + 3, right);
       if (top < ct) ct = ct - 1;
       if (bottom > cb) cb = cb + 1;
+      moved = cl != before[0] || cr != before[1] || ct != before[2] || cb != before[3];
       DrawWindow(tk, ct, cl, cb, cr, frameStyle, attribute, title);
-    } while (cl != left || cr != right || ct != top || cb != bottom);
+    } while (moved && (cl != left || cr != right || ct != top || cb != bottom));
   } else {
     DrawWindow(tk, top, left, bottom, right, frameStyle, attribute, title);
   }
