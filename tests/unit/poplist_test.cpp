@@ -333,14 +333,19 @@ TEST_F(PopListTest, ScreenGoesBlackAfterTheBlankingTimeAndTheWakingKeyIsSwallowe
     int hour, minute;
     double pass;
     bool black;
+    double blankSeconds = 300;
   };
   const Case cases[] = {
       {10, 0, 299, false},
       {10, 0, 301, true},
       {23, 58, 301, true},  // the time of day passes midnight meanwhile
+      // A negative time (a switch stored as -1) counts by its size instead
+      // of blanking the screen again at every pass.
+      {10, 0, 299, false, -300},
+      {10, 0, 301, true, -300},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.hour);
+    SCOPED_TRACE(std::to_string(k.hour) + " " + std::to_string(k.blankSeconds));
     sim.clock.Set(5, 19, 1991, k.hour, k.minute, 0);
     sim.Video().SetAll({});
     bool black = false;
@@ -353,7 +358,7 @@ TEST_F(PopListTest, ScreenGoesBlackAfterTheBlankingTimeAndTheWakingKeyIsSwallowe
     });
     sim.Then([&](SimMachine& m) { after = m.ScreenDump(); });
     sim.ThenKey(13);
-    Call c{.items = Numbered(5), .rows = 5, .blankSeconds = 300};
+    Call c{.items = Numbered(5), .rows = 5, .blankSeconds = k.blankSeconds};
     int chosen = Run(c);
     EXPECT_EQ(black, k.black);
     EXPECT_EQ(chosen, k.black ? 1 : 2);  // Down woke the screen and did nothing else

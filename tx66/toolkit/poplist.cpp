@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -104,7 +105,10 @@ class PopList {
         itemAttr_((bg & 7) * 16 + fg),
         highlightAttr_((fg & 7) * 16 + bg),
         clockRow_(clockRow),
-        blankSeconds_(blankSeconds) {
+        // A negative time (a settings switch stored as -1 for "on") counts by
+        // its size: taken as it stands, the screen would go black again at
+        // every pass and the list could never be used.
+        blankSeconds_(std::abs(blankSeconds)) {
     if (blankSeconds_ != 0) blankBuffer_ = std::make_unique<ScreenImage>();
     activity_ = Now();
   }
