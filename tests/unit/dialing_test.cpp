@@ -187,6 +187,22 @@ TEST_F(DialTest, EachAnswerLeadsWhereItShould) {
     }
   }
 }
+
+// A key typed while an unknown modem message comes in is not lost: it stops
+// the dialing as it does in a silent wait (ESC still asks to log the call).
+TEST_F(DialTest, AKeyThatComesWithAModemMessageStopsTheDialing) {
+  for (int16_t key : {int16_t{'x'}, int16_t{27}}) {
+    modem->ClearLog();
+    // The echo ends the first poll cycle; the key is typed as the second
+    // begins, and the noise arrives within that cycle.
+    modem->OnDial(Answers{{"%&@ noise", 0.8}});
+    sim.Then([key](SimMachine& m) { m.Key(key); });
+    EXPECT_EQ(Dial(), key == 27 ? -1 : 0) << key;
+    EXPECT_EQ(Message(), "Modem msg:  %&@ noise") << key;
+    EXPECT_EQ(modem->Writes(), (Writes{kDial, "\r"})) << key;
+  }
+}
+
 TEST_F(DialTest, BusyCountsDownFromTheDemonDelayThenDialsTheNextTry) {
   p->Configuration.DemonDelay = 3;
   modem->OnDial("BUSY", 1);

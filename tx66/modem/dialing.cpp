@@ -154,6 +154,10 @@ std::optional<int> AwaitAnswer(Program& p) {
     Colours(p, c.HighlightFore, c.WindowBack);
     Message(p, "Modem msg: " + answer);
     DrainComInput(p);
+    // A key or a button that came in the same cycle stops the dialing as it
+    // would have in a silent one: it is not lost, and a line that keeps
+    // sending noise cannot hold the user in this wait.
+    if (w.key || w.left != 0 || w.right != 0) return StopDialing(p, w);
   }
 }
 
