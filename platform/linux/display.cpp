@@ -43,6 +43,9 @@ struct Emergency {
   struct termios settings;
   bool haveSettings = false;
   volatile sig_atomic_t armed = 0;
+  // The program's own line settings, kept while it is stopped.
+  struct termios programSettings;
+  volatile sig_atomic_t haveProgramSettings = 0;
 };
 Emergency emergency;
 Display* openDisplay = nullptr;
@@ -145,6 +148,10 @@ Display::Display() {
   const char* kmous = Capability("kmous");
   mouse_ = kmous != nullptr && std::strncmp(kmous, "\033[", 2) == 0;
   keyok(KEY_MOUSE, FALSE);
+  // The keypad's corner and centre keys in application mode are digits; which
+  // digit each of these curses codes is differs between terminal descriptions,
+  // so their sequences go to the key decoder instead.
+  for (int key : {KEY_A1, KEY_A3, KEY_B2, KEY_C1, KEY_C3}) keyok(key, FALSE);
   refresh();
   MouseOn();
   PrepareEmergency();
@@ -363,11 +370,40 @@ void Display::Beep() {
 
 int Display::InputFd() const { return STDIN_FILENO; }
 
+namespace {
+void WriteEmergency() {
+  WriteAll(emergency.bytes, emergency.length);
+  if (emergency.haveSettings) tcsetattr(STDIN_FILENO, TCSANOW, &emergency.settings);
+}
+}  // namespace
+
 void Display::EmergencyRestore() noexcept {
   if (!emergency.armed) return;
   emergency.armed = 0;
-  WriteAll(emergency.bytes, emergency.length);
-  if (emergency.haveSettings) tcsetattr(STDIN_FILENO, TCSANOW, &emergency.settings);
+  WriteEmergency();
+}
+
+void Display::HandBackForStop() noexcept {
+  if (!emergency.armed) return;
+  emergency.haveProgramSettings = tcgetattr(STDIN_FILENO, &emergency.programSettings) == 0;
+  WriteEmergency();
+}
+
+void Display::TakeBackAfterStop() noexcept {
+  if (!emergency.armed || !emergency.haveProgramSettings) return;
+  emergency.haveProgramSettings = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &emergency.programSettings);
+}
+
+// curses takes the terminal again as after endwin(): its next update brings
+// back the line settings, the full-screen mode, the keypad and the cursor;
+// the mouse reports are switched on here, and everything is redrawn.
+void Display::Reclaim() {
+  if (!open_ || suspended_) return;
+  endwin();
+  MouseOn();
+  cursorStyle_ = -1;
+  Resize();
 }
 
 void Display::CloseOpen() noexcept {

@@ -33,6 +33,10 @@ class Display {
   void Render(const VideoMemory& video);
   // The terminal changed its size: read the size again and redraw all.
   void Resize();
+  // The program was stopped and has been continued: whatever ran meanwhile
+  // may have changed the terminal's modes and screen, so all are set again
+  // and everything is redrawn.
+  void Reclaim();
 
   // What the terminal has sent, one value at a time, without waiting: a byte
   // or a curses KEY_ code; kNothing when nothing is waiting. Mouse reports
@@ -54,6 +58,11 @@ class Display {
   // terminal's settings as they were before curses took it. For a signal that
   // ends the program; does nothing when no display is open.
   static void EmergencyRestore() noexcept;
+  // Async-signal-safe, for a stop (SIGTSTP): hands the terminal back as
+  // EmergencyRestore() does but keeps the program's line settings, which
+  // TakeBackAfterStop() puts back when the program is continued.
+  static void HandBackForStop() noexcept;
+  static void TakeBackAfterStop() noexcept;
   // Closes the open display, if any (for atexit and std::terminate).
   static void CloseOpen() noexcept;
 

@@ -66,6 +66,13 @@ constexpr KeyRow kKeys[] = {
     {KEY_F(12), "[24~", Ext(kF12)},
     {KEY_BACKSPACE, nullptr, Key(8)},  {127, nullptr, Key(8)},
     {KEY_ENTER, "OM", Key(13)},
+    // The numeric keypad in the terminal's application mode (which curses
+    // switches on with the cursor keys) sends its keys as sequences.
+    {0, "Op", Key('0')}, {0, "Oq", Key('1')}, {0, "Or", Key('2')}, {0, "Os", Key('3')},
+    {0, "Ot", Key('4')}, {0, "Ou", Key('5')}, {0, "Ov", Key('6')}, {0, "Ow", Key('7')},
+    {0, "Ox", Key('8')}, {0, "Oy", Key('9')}, {0, "Oj", Key('*')}, {0, "Ok", Key('+')},
+    {0, "Ol", Key(',')}, {0, "Om", Key('-')}, {0, "On", Key('.')}, {0, "Oo", Key('/')},
+    {0, "OX", Key('=')},
 };
 
 const KeyRow* ByCode(int code) {
@@ -206,6 +213,7 @@ void KeyDecoder::Ground(int code, DecodedInput& out) {
   utf8Need_ = 0;  // an unfinished UTF-8 character is dropped
   if (byte == kEsc) {
     state_ = State::Escape;
+    unfinishedSince_ = -1;
     return;
   }
   if (const KeyRow* r = ByCode(byte)) {
@@ -247,7 +255,19 @@ void KeyDecoder::Utf8Byte(uint8_t byte, DecodedInput& out) {
   utf8Need_ = utf8Length_ - 1;
 }
 
-void KeyDecoder::EndOfInput(DecodedInput& out) {
-  if (state_ == State::Escape) out.keys.push_back(Key(kEsc));
-  state_ = State::Ground;
+void KeyDecoder::EndOfInput(DecodedInput& out, double now) {
+  switch (state_) {
+    case State::Ground:
+      return;
+    case State::Escape:
+      out.keys.push_back(Key(kEsc));
+      state_ = State::Ground;
+      return;
+    case State::Csi:
+    case State::Ss3:
+    case State::MouseBytes:
+      if (unfinishedSince_ < 0) unfinishedSince_ = now;
+      else if (now - unfinishedSince_ >= kRestWait) state_ = State::Ground;
+      return;
+  }
 }

@@ -37,9 +37,13 @@ class KeyDecoder {
   // mouse events it completes are appended to out; a value that is part of a
   // longer sequence waits for the rest.
   void Feed(int code, DecodedInput& out);
-  // No more input is waiting now: an ESC still pending is the Esc key, and an
-  // unfinished escape sequence is dropped.
-  void EndOfInput(DecodedInput& out);
+  // No more input is waiting now, at `now` (seconds on a steady clock): an ESC
+  // still pending is the Esc key (curses has already waited for what could
+  // follow it). An unfinished escape sequence waits for its rest, since a
+  // terminal's report may come in two reads, and is dropped once kRestWait
+  // has passed since an end of input first found it unfinished.
+  void EndOfInput(DecodedInput& out, double now);
+  static constexpr double kRestWait = 0.1;
 
  private:
   enum class State { Ground, Escape, Csi, Ss3, MouseBytes };
@@ -51,6 +55,7 @@ class KeyDecoder {
   State state_ = State::Ground;
   std::string sequence_;  // the escape sequence after ESC, so far
   std::string mouseBytes_;  // the three bytes of an X10 mouse report, so far
+  double unfinishedSince_ = -1;  // when the sequence was first found unfinished; -1 not yet
   char32_t utf8Char_ = 0;
   int utf8Need_ = 0;      // continuation bytes still expected
   int utf8Length_ = 0;    // length of the character being assembled

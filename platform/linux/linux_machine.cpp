@@ -3,7 +3,8 @@
 // idle wait is one poll() on the terminal, the serial port and a signal pipe,
 // bounded by the next clock tick. The terminal is handed back however the
 // program ends: by the destructor, at exit, on std::terminate, and on the
-// signals that end a program.
+// signals that end a program; a stop hands it back for the while, and the
+// program takes it again when it is continued.
 #include "platform/linux/linux_machine.h"
 
 #include "platform/linux/serial_port.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <stdexcept>
@@ -32,17 +34,51 @@ int wakePipe[2] = {-1, -1};
 bool machineExists = false;
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 struct sigaction previousEnding[std::size(kEndingSignals)];
-struct sigaction previousWinch;
+struct sigaction previousWinch, previousStop, previousContinue;
 std::terminate_handler previousTerminate = nullptr;
 bool atexitRegistered = false;
 
-// The terminal changed its size: wake the idle wait, which redraws.
-void OnWinch(int) {
+// What the signal pipe carries: the terminal changed its size, or the program
+// was continued after a stop.
+constexpr char kResized = 'W';
+constexpr char kContinued = 'C';
+
+// Wakes the idle wait with a note of what happened.
+void Wake(char what) {
   const int saved = errno;
   if (wakePipe[1] >= 0) {
-    const ssize_t ignored = ::write(wakePipe[1], "W", 1);
+    const ssize_t ignored = ::write(wakePipe[1], &what, 1);
     (void)ignored;
   }
+  errno = saved;
+}
+
+// The terminal changed its size: wake the idle wait, which redraws.
+void OnWinch(int) { Wake(kResized); }
+
+// The program is continued after any stop (also one it could not see, such
+// as SIGSTOP): the idle wait sets the terminal up again and redraws.
+void OnContinue(int) { Wake(kContinued); }
+
+// Someone stops the program (SIGTSTP): the terminal is handed back, so that
+// the user's shell has it as it was, and the program stops. When it is
+// continued, its line settings come back at once and the idle wait does the
+// rest.
+void OnStop(int) {
+  const int saved = errno;
+  Display::HandBackForStop();
+  struct sigaction dfl {}, mine {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &mine);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // the program stops here until it is continued
+  sigaction(SIGTSTP, &mine, nullptr);
+  Display::TakeBackAfterStop();
+  Wake(kContinued);
   errno = saved;
 }
 
@@ -76,6 +112,13 @@ void InstallHandlers() {
   sa.sa_handler = OnWinch;
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, &previousWinch);
+  sa.sa_handler = OnContinue;
+  sigaction(SIGCONT, &sa, &previousContinue);
+  // Stops stay ignored where whoever started the program ignores them (a
+  // shell without job control).
+  sigaction(SIGTSTP, nullptr, &previousStop);
+  sa.sa_handler = OnStop;
+  if (previousStop.sa_handler != SIG_IGN) sigaction(SIGTSTP, &sa, nullptr);
   previousTerminate = std::set_terminate(OnTerminate);
   if (!atexitRegistered) atexitRegistered = std::atexit(AtExit) == 0;
 }
@@ -85,6 +128,8 @@ void RemoveHandlers() {
   for (size_t i = 0; i < std::size(kEndingSignals); ++i)
     sigaction(kEndingSignals[i], &previousEnding[i], nullptr);
   sigaction(SIGWINCH, &previousWinch, nullptr);
+  sigaction(SIGCONT, &previousContinue, nullptr);
+  sigaction(SIGTSTP, &previousStop, nullptr);
   std::set_terminate(previousTerminate);
   for (int& fd : wakePipe) {
     if (fd >= 0) ::close(fd);
@@ -92,10 +137,14 @@ void RemoveHandlers() {
   }
 }
 
-void DrainPipe(int fd) {
+// Empties the signal pipe; true when it says the program was continued.
+bool DrainPipe(int fd) {
   char buf[64];
-  while (::read(fd, buf, sizeof buf) > 0) {
-  }
+  bool continued = false;
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0)
+    if (std::memchr(buf, kContinued, static_cast<size_t>(n)) != nullptr) continued = true;
+  return continued;
 }
 
 bool SoundIsOff() {
@@ -141,6 +190,13 @@ void SleepFor(double seconds) {
   ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
+}
+
+// Seconds on the steady clock, for the key decoder's waits.
+double SteadySeconds() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 constexpr int kMaxCodesPerPump = 4096;
@@ -204,7 +260,7 @@ void LinuxMachine::PumpInput() {
     if (code == Display::kNothing) break;
     decoder_.Feed(code, decoded_);
   }
-  if (n < kMaxCodesPerPump) decoder_.EndOfInput(decoded_);
+  if (n < kMaxCodesPerPump) decoder_.EndOfInput(decoded_, SteadySeconds());
   if (!decoded_.keys.empty() || !decoded_.mouse.empty()) freshInput_ = true;
   typeAhead_.insert(typeAhead_.end(), decoded_.keys.begin(), decoded_.keys.end());
   for (const MouseEvent& e : decoded_.mouse) {
@@ -256,8 +312,8 @@ void LinuxMachine::Idle() {
     terminalGone_ = true;
   }
   if (wakeIndex >= 0 && (fds[wakeIndex].revents & POLLIN)) {
-    DrainPipe(wakeRead_);
-    display_->Resize();
+    if (DrainPipe(wakeRead_)) display_->Reclaim();
+    else display_->Resize();
     Render();
   }
   if (serialIndex >= 0 && fds[serialIndex].revents != 0) serialWakeTick_ = tick;

@@ -2,9 +2,10 @@
 # End-to-end check of the Linux terminal layer in a real terminal (tmux):
 # e2e_keyecho, a small program on the real machine, draws colours, CP437
 # frames and control-byte glyphs and echoes the keys it decodes. The script
-# reads the screen back, types keys, sends mouse reports, resizes the window,
+# reads the screen back, types keys (also on the keypad), sends mouse
+# reports, stops and continues the program from outside, resizes the window,
 # visits the shell and leaves by q and by signals, and checks each time that
-# the terminal is handed back as it was.
+# the terminal is handed back as it was (and taken again after a stop).
 # Arguments (from CTest): $1 the tx66 binary, $2 modemsim, $3 the source dir.
 # e2e_keyecho is looked for next to the test programs of the same build.
 set -u
@@ -46,6 +47,15 @@ screen() { T capture-pane -p -t e2e; }
 row() { screen | sed -n "${1}p"; }
 flag() { T display -p -t e2e "#{$1}"; }
 
+# Waits up to 5 s for a flag of the pane to have a value.
+wait_flag() { # flag value
+  local i
+  for i in $(seq 50); do
+    if [ "$(flag "$1")" = "$2" ]; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
 # Waits up to 5 s for a text to appear on the screen.
 wait_for() {
   local i
@@ -134,6 +144,9 @@ for k in Home End PPage NPage IC DC BTab F11 F12 BSpace Tab Enter C-a C-c C-z; d
 done
 T send-keys -t e2e -l 'é☺€'
 expect_screen "more keys" "0+71 0+79 0+73 0+81 0+82 0+83 0+15 0+133 0+134 8 9 13 1 3 26 130 1"
+expect_eq "keypad in application mode" "$(flag keypad_flag)" 1
+T send-keys -t e2e KP7 KP0 KP5 KP* KP- KPEnter
+expect_screen "keypad keys are digits" "55 48 53 42 45 13"
 
 # --- mouse ---
 T send-keys -t e2e -l $'\e[<0;10;5M'
@@ -142,6 +155,34 @@ T send-keys -t e2e -l $'\e[<0;12;5m\e[<35;40;20M'
 expect_screen "release and motion" "MOUSE row 20 col 40 held 0 left 1 right 0"
 T send-keys -t e2e -l $'\e[<2;80;25M\e[<2;80;25m'
 expect_screen "right click" "MOUSE row 25 col 80 held 0 left 1 right 1"
+
+# --- stopped and continued from outside ---
+# A stop it sees (SIGTSTP) hands the terminal back for the while.
+pid=$(keyecho_pid)
+kill -TSTP "$pid"
+wait_flag alternate_on 0
+expect_eq "stopped: alternate screen left" "$(flag alternate_on)" 0
+expect_eq "stopped: mouse reports off" "$(flag mouse_any_flag)$(flag mouse_sgr_flag)" 00
+expect_eq "stopped: cursor visible" "$(flag cursor_flag)" 1
+# A stop it cannot see (SIGSTOP), while something else changes the terminal.
+for stop in TSTP STOP; do
+  if [ "$stop" = STOP ]; then
+    kill -STOP "$pid"
+    sleep 0.2
+    printf '\e[?1003l\e[?1002l\e[?1000l\e[?1006l\e[?1049l\e[2Jelsewhere' >"$(flag pane_tty)"
+    stty sane <"$(flag pane_tty)"
+    key=l code=108
+  else
+    key=k code=107
+  fi
+  kill -CONT "$pid"
+  wait_flag alternate_on 1
+  expect_eq "continued after SIG$stop: mouse reports" "$(flag mouse_any_flag)$(flag mouse_sgr_flag)" 11
+  expect_screen "continued after SIG$stop: redrawn" "KEYECHO  RGBCYMKX"
+  expect_eq "continued after SIG$stop: frame" "$(row 5)" " ╔$(printf '═%.0s' $(seq 27))╗"
+  T send-keys -t e2e "$key"
+  expect_screen "continued after SIG$stop: keys" " $code"
+done
 
 # --- a terminal too small, and back ---
 T resize-window -t e2e -x 60 -y 20

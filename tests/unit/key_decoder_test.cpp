@@ -13,15 +13,26 @@ namespace {
 // A key written as the program's KeyCode: a character, or minus a scan code.
 int Code(const KeyStroke& k) { return k.code != 0 ? k.code : -k.scan; }
 
-// Feeds curses values, then the end of the waiting input.
+// The end of the waiting input, and then the end of all input: nothing more
+// comes within the decoder's wait.
+void EndOfAllInput(KeyDecoder& d, DecodedInput& out) {
+  d.EndOfInput(out, 0);
+  d.EndOfInput(out, KeyDecoder::kRestWait);
+}
+
+std::vector<int> Codes(const DecodedInput& out) {
+  std::vector<int> codes;
+  for (const KeyStroke& k : out.keys) codes.push_back(Code(k));
+  return codes;
+}
+
+// Feeds curses values, then ends the input.
 std::vector<int> Decode(const std::vector<int>& input, bool utf8 = true) {
   KeyDecoder d(utf8);
   DecodedInput out;
   for (int c : input) d.Feed(c, out);
-  d.EndOfInput(out);
-  std::vector<int> codes;
-  for (const KeyStroke& k : out.keys) codes.push_back(Code(k));
-  return codes;
+  EndOfAllInput(d, out);
+  return Codes(out);
 }
 
 // The bytes of a text as curses hands them over, one value per byte.
@@ -80,6 +91,8 @@ TEST(KeyDecoder, RawEscapeSequences) {
        {-59, -63, -68, -133, -134}},
       {"linux console F1 F5", Bytes("\033[[A\033[[E"), {-59, -63}},
       {"Shift-Tab", Bytes("\033[Z"), {-15}},
+      {"the keypad in application mode", Bytes("\033Ow\033Oq\033Op\033Oy\033Oj\033Ok\033Om\033On\033Oo\033OM"),
+       {'7', '1', '0', '9', '*', '+', '-', '.', '/', 13}},
       {"unknown sequences give nothing", Bytes("\033[1;5A\033[99~\033[?1;2c"), {}},
       {"mouse reports are no keys", Bytes("\033[<0;10;5M\033[<0;10;5mx\033[M !!y"), {'x', 'y'}},
       {"a malformed mouse report", Bytes("\033[<0;10M\033[<;1;1M\033[<1;2;3;4M"), {}},
@@ -117,10 +130,40 @@ TEST(KeyDecoder, Utf8CharacterAcrossReads) {
   KeyDecoder d;
   DecodedInput out;
   d.Feed(0xC3, out);
-  d.EndOfInput(out);
+  d.EndOfInput(out, 0);
   d.Feed(0xA9, out);
   ASSERT_EQ(out.keys.size(), 1u);
   EXPECT_EQ(out.keys[0].code, 130);
+}
+
+// A key or a mouse report cut in two by the reads is still one key or report,
+// when its rest comes within the decoder's wait; after that the part is
+// dropped, and what comes next is typed.
+TEST(KeyDecoder, SequenceAcrossReads) {
+  const struct {
+    const char* what;
+    std::string first, rest;
+    double restComesAt;
+    std::vector<int> keys;
+    size_t mouseEvents;
+  } cases[] = {
+      {"an arrow key", "\033[", "A", 0.05, {-72}, 0},
+      {"an SGR mouse report", "\033[<0;1", "0;5M", 0.05, {}, 1},
+      {"an X10 mouse report", "\033[M ", "*%", 0.05, {}, 1},
+      {"a report whose rest is late", "\033[<0;1", "0x", KeyDecoder::kRestWait, {'0', 'x'}, 0},
+      {"an X10 report whose rest is late", "\033[M ", "ab", KeyDecoder::kRestWait, {'a', 'b'}, 0},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d;
+    DecodedInput out;
+    for (int b : Bytes(c.first)) d.Feed(b, out);
+    d.EndOfInput(out, 0);
+    d.EndOfInput(out, c.restComesAt);
+    for (int b : Bytes(c.rest)) d.Feed(b, out);
+    EndOfAllInput(d, out);
+    EXPECT_EQ(Codes(out), c.keys) << c.what;
+    EXPECT_EQ(out.mouse.size(), c.mouseEvents) << c.what;
+  }
 }
 
 // The terminal's mouse reports, in the X10 form (ESC [ M and three bytes of
@@ -155,7 +198,7 @@ TEST(KeyDecoder, MouseReports) {
     KeyDecoder d;
     DecodedInput out;
     for (int b : Bytes(c.input)) d.Feed(b, out);
-    d.EndOfInput(out);
+    EndOfAllInput(d, out);
     EXPECT_EQ(out.mouse, c.expected) << c.what;
     EXPECT_TRUE(out.keys.empty()) << c.what;
   }
