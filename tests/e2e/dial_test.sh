@@ -11,86 +11,31 @@
 set -u
 export LC_ALL=C.UTF-8  # the screen's rows are cut by characters, not bytes
 
-tx66=$1
-modemsim=$2
-src=$3
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "dial_test: tmux is not installed, skipped"
-  exit 0
-fi
-if [ ! -x "$modemsim" ]; then
-  echo "dial_test: the modem simulator $modemsim was not built, skipped"
-  exit 0
-fi
-
-work=$(mktemp -d)
+. "$(dirname "$0")/lib.sh"
+use_tmux
+[ -x "$modemsim" ] || skip "the modem simulator $modemsim was not built"
+wait_seconds=10
 cp "$src"/demo/*.DIR "$src"/demo/TELOX.CFG "$work"/
-sock="telox-dial-$$"
-if infocmp tmux-256color >/dev/null 2>&1; then term=tmux-256color; else term=screen; fi
-printf 'set -g default-terminal %s\nset -g history-limit 0\n' "$term" >"$work/tmux.conf"
-T() { tmux -u -L "$sock" -f "$work/tmux.conf" "$@"; }
-msim=
 lock=
-cleanup() {
-  T kill-server >/dev/null 2>&1
-  if [ -n "$msim" ]; then kill "$msim" 2>/dev/null; wait "$msim" 2>/dev/null; fi
-  # A lock file left by a tx66 of this test that is gone.
+# A lock file left by a tx66 of this test that is gone.
+on_cleanup() {
   if [ -n "$lock" ] && [ -e "$lock" ] && ! kill -0 "$(cat "$lock" 2>/dev/null)" 2>/dev/null; then rm -f "$lock"; fi
-  rm -rf "$work"
 }
-trap cleanup EXIT
 
-passed=0
-failed=0
-ok() { passed=$((passed + 1)); }
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL: $*"
-}
-screen() { T capture-pane -p -t "${1:-e2e}"; }
-row() { screen "${2:-e2e}" | sed -n "${1}p"; }
-flag() { T display -p -t "${2:-e2e}" "#{$1}"; }
-
-# Waits up to 10 s for a text to appear on the screen of a session.
-wait_for() { # text [session]
-  local i
-  for i in $(seq 100); do
-    if screen "${2:-e2e}" | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-expect_screen() { # what, text [session]
-  if wait_for "$2" "${3:-e2e}"; then ok; else fail "$1: \"$2\" not on the screen"; screen "${3:-e2e}" | sed 's/^/  | /'; fi
-}
-expect_eq() { # what, actual, expected
-  if [ "$2" = "$3" ]; then ok; else fail "$1: got \"$2\", expected \"$3\""; fi
-}
 # What modemsim received, with carriage returns shown as <CR>.
 received() { sed -z 's/\r/<CR>/g' "$work/modem.log"; }
+received_is() { [ "$(received)" = "$1" ]; }
 expect_received() { # what, expected (with <CR>)
-  local i
-  for i in $(seq 30); do
-    [ "$(received)" = "$2" ] && break
-    sleep 0.1
-  done
+  poll 30 received_is "$2"
   expect_eq "$1: the modem received" "$(received)" "$2"
 }
-tx66_pid() { pgrep -P "$(flag pane_pid "${1:-e2e}")" | head -1; }
 start_tx66() { # session
   T send-keys -t "$1" "clear; cd $work && env TELOXCOM1=$work/modem TELOXCOM2=$work/no-such-port $tx66 DEMO; echo EXIT-STATUS \$?" Enter
 }
-new_session() { # name
-  T new-session -d -s "$1" -x 100 -y 30 \
-    "env -i HOME=$work PATH=$PATH LC_ALL=C.UTF-8 TERM=$term PS1='PROMPT> ' bash --norc --noprofile"
-  wait_for "PROMPT>" "$1" || { echo "dial_test: the shell in tmux did not start"; exit 1; }
-}
 
 # The modem: numbers ending in 1 are busy after a second.
-"$modemsim" --link "$work/modem" --log "$work/modem.log" --rule 1=BUSY:1 --keep >/dev/null 2>&1 &
-msim=$!
-for _ in $(seq 50); do [ -e "$work/modem" ] && break; sleep 0.1; done
-[ -e "$work/modem" ] || { echo "dial_test: modemsim did not make its terminal"; exit 1; }
+start_modemsim --link "$work/modem" --log "$work/modem.log" --rule 1=BUSY:1 --keep
+[ -e "$work/modem" ] || abort "modemsim did not make its terminal"
 lock="/var/lock/LCK..$(readlink -f "$work/modem" | sed 's|^/dev/||; s|/|_|g')"
 locks=yes
 if [ ! -w /var/lock ]; then
@@ -106,20 +51,18 @@ expect_lock() { # what, pid (empty: no lock file)
   fi
 }
 # Waits up to 3 s for the lock file to go.
-wait_unlocked() {
-  local i
-  for i in $(seq 30); do [ -e "$lock" ] || return 0; sleep 0.1; done
-}
+unlocked() { [ ! -e "$lock" ]; }
+wait_unlocked() { poll 30 unlocked; }
 
-new_session e2e
+new_shell e2e
 start_tx66 e2e
 expect_screen "main menu" "Select a Function"
 expect_received "start-up" "ATE1Q0V1X6<CR>"
-pid=$(tx66_pid e2e)
+pid=$(pane_child e2e)
 expect_lock "while tx66 runs" "$pid"
 
 # --- a second tx66 finds the port taken and runs as a directory only ---
-new_session second
+new_shell second
 start_tx66 second
 expect_screen "second tx66" "No modem connected..Program can be used as a phone directory only" second
 expect_screen "second tx66: main menu" "Select a Function" second
@@ -189,15 +132,15 @@ expect_lock "after quit" ""
 # --- the modem vanishes: the next write gives it up, nothing spins ---
 start_tx66 e2e
 expect_screen "again" "Select a Function"
-pid=$(tx66_pid e2e)
+pid=$(pane_child e2e)
 expect_lock "running again" "$pid"
-kill "$msim"
-wait "$msim" 2>/dev/null
-msim=
-cpu() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-before=$(cpu)
+if ! kill "$modemsim_pid" 2>/dev/null; then
+  echo "dial_test: modemsim had ended before: $(cat "$work/modemsim.err")"
+fi
+wait "$modemsim_pid" 2>/dev/null
+before=$(cpu_ticks "$pid")
 sleep 2
-used=$(($(cpu) - before))
+used=$(($(cpu_ticks "$pid") - before))
 if [ "$used" -lt 40 ]; then ok; else fail "a vanished modem: $used ticks of CPU in 2 seconds"; fi
 T send-keys -t e2e Home
 sleep 0.2
@@ -217,5 +160,4 @@ expect_screen "SIGTERM" "EXIT-STATUS 143"
 wait_unlocked
 expect_lock "after SIGTERM" ""
 
-echo "dial_test: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -4,47 +4,71 @@
 # received, the flood mode, and its clean exits.
 # Arguments: the tx66 program (unused here), the modemsim program, the source folder.
 set -u
-MODEMSIM=$2
-command -v python3 >/dev/null || { echo "SKIP: no python3"; exit 0; }
-[ -x "$MODEMSIM" ] || { echo "FAIL: no modemsim at $MODEMSIM"; exit 1; }
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/lib.sh"
+command -v python3 >/dev/null || skip "python3 is not installed"
+[ -x "$modemsim" ] || abort "no modemsim at $modemsim"
 
-# Starts modemsim with the given options; its terminal's path goes to $WORK/path.
+# Starts modemsim with the given options; $PID is the process, the first
+# line of $work/modemsim.out its terminal's path.
 start() {
-  "$MODEMSIM" "$@" >"$WORK/path" 2>"$WORK/stderr" &
-  PID=$!
-  PIDS+=("$PID")
-  for _ in $(seq 50); do [ -s "$WORK/path" ] && break; sleep 0.1; done
-  if ! [ -s "$WORK/path" ]; then
-    if grep -q "pseudo-terminal" "$WORK/stderr"; then echo "SKIP: no pseudo-terminal"; exit 0; fi
-    echo "FAIL: modemsim did not start: $(cat "$WORK/stderr")"; exit 1
+  if ! start_modemsim "$@"; then
+    if grep -q "pseudo-terminal" "$work/modemsim.err"; then skip "no pseudo-terminal"; fi
+    abort "modemsim did not start: $(cat "$work/modemsim.err")"
   fi
+  PID=$modemsim_pid
 }
 
 # Waits up to 3 s for the process to end; its exit status in $STATUS.
+gone() { ! kill -0 "$1" 2>/dev/null; }
 ended() {
-  for _ in $(seq 30); do
-    if ! kill -0 "$1" 2>/dev/null; then wait "$1"; STATUS=$?; return 0; fi
-    sleep 0.1
-  done
-  return 1
+  poll 30 gone "$1" || return 1
+  wait "$1"
+  STATUS=$?
+}
+# The process ends by itself (after what), with exit status 0.
+expect_ended() { # what
+  if ended "$PID"; then
+    ok
+    expect_eq "modemsim exit status $1" "$STATUS" 0
+  else
+    fail "modemsim still runs $1"
+  fi
 }
 
-start --link "$WORK/modem" --log "$WORK/log" --rule 7=NODIALTONE:1 --rule 44=SILENT
-[ "$(readlink "$WORK/modem")" = "$(head -1 "$WORK/path")" ] || { echo "FAIL: link not made"; exit 1; }
+# Runs a checker that prints "ok" for each check passed and "FAIL: why" for
+# each one failed, and counts them; a checker that stops on an error of its
+# own counts as one failure more.
+checks() { # what, command...
+  local what=$1 out="$work/checks" status line
+  shift
+  "$@" >"$out" 2>&1
+  status=$?
+  while IFS= read -r line; do
+    case "$line" in
+      ok) ok ;;
+      "FAIL: "*) fail "${line#FAIL: }" ;;
+      *) echo "$line" ;;
+    esac
+  done <"$out"
+  if [ "$status" -ne 0 ] && ! grep -q '^FAIL: ' "$out"; then
+    fail "$what: the checker stopped with status $status"
+  fi
+}
 
-python3 - "$WORK/modem" <<'PY' || exit 1
+start --link "$work/modem" --log "$work/log" --rule 7=NODIALTONE:1 --rule 44=SILENT
+if [ "$(readlink "$work/modem")" = "$(head -1 "$work/modemsim.out")" ]; then ok; else fail "link not made"; fi
+
+checks "the dialogue" python3 - "$work/modem" <<'PY'
 import os, select, sys, termios, time, tty
 
 fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
 tty.setraw(fd)
 failures = []
+
+def result(failure):
+    print("FAIL: " + failure if failure else "ok")
+    if failure:
+        failures.append(failure)
 
 def read_for(seconds, until=None):
     got, end = b"", time.time() + seconds
@@ -61,8 +85,10 @@ def check(name, sent, want, seconds, not_before=0.0):
     got = read_for(seconds, want)
     took = time.time() - start
     if want not in got or took < not_before:
-        failures.append("%s: sent %r, wanted %r after %.1f s, got %r after %.1f s"
-                        % (name, sent, want, not_before, got, took))
+        result("%s: sent %r, wanted %r after %.1f s, got %r after %.1f s"
+               % (name, sent, want, not_before, got, took))
+    else:
+        result(None)
 
 check("echo and OK", b"ATE1Q0V1X6\r", b"ATE1Q0V1X6\r\r\nOK\r\n", 2)
 check("unknown command", b"AT$\r", b"\r\nERROR\r\n", 2)
@@ -71,8 +97,7 @@ check("no dial tone", b"ATDP5557\r", b"\r\nNO DIALTONE\r\n", 3, not_before=0.5)
 check("ringing", b"ATDT5552\r", b"\r\nRINGING\r\n", 4, not_before=1.5)
 check("a byte aborts the dial", b"\r", b"\r\nNO CARRIER\r\n", 2)
 check("silence", b"ATDT44\r", b"ATDT44\r", 1)
-if read_for(1.5).strip():
-    failures.append("a silent number answered")
+result("a silent number answered" if read_for(1.5).strip() else None)
 os.write(fd, b"\r")
 read_for(0.5)
 check("echo off", b"ATE0\r", b"ATE0\r\r\nOK\r\n", 2)
@@ -82,22 +107,19 @@ time.sleep(1.2)
 check("escape", b"+++", b"\r\nOK\r\n", 3, not_before=0.9)
 check("hang up", b"ATH0\r", b"\r\nOK\r\n", 2)
 os.close(fd)
-for f in failures:
-    print("FAIL:", f)
 sys.exit(1 if failures else 0)
 PY
 
-ended "$PID" || { echo "FAIL: modemsim still runs after the other side closed"; exit 1; }
-[ "$STATUS" = 0 ] || { echo "FAIL: modemsim exit status $STATUS"; exit 1; }
-[ -e "$WORK/modem" ] && { echo "FAIL: link left behind"; exit 1; }
+expect_ended "after the other side closed"
+if [ -e "$work/modem" ]; then fail "link left behind"; else ok; fi
 for want in 'ATE1Q0V1X6\r' 'ATDT5551231\r' 'ATDP5557\r' '+++ATH0\r'; do
-  grep -qF "$(printf "$want")" "$WORK/log" || { echo "FAIL: log lacks $want"; cat -v "$WORK/log"; exit 1; }
+  if grep -qF "$(printf "$want")" "$work/log"; then ok; else fail "log lacks $want"; cat -v "$work/log"; fi
 done
 
 # Flood mode: text without pause, while commands are still answered; SIGTERM
-# ends it cleanly.
-start --flood
-python3 - "$(head -1 "$WORK/path")" <<'PY' || exit 1
+# ends it cleanly (--keep: it would end by itself when the other side closes).
+start --flood --keep
+checks "the flood" python3 - "$(head -1 "$work/modemsim.out")" <<'PY'
 import os, select, sys, time, tty
 fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
 tty.setraw(fd)
@@ -109,17 +131,17 @@ while time.time() < end:
 if len(got) < 20000 or b"FLOOD" not in got or b"\r\nOK\r\n" not in got:
     print("FAIL: flood gave %d bytes: %r" % (len(got), got[:200]))
     sys.exit(1)
+print("ok")
 PY
 kill -TERM "$PID"
-ended "$PID" || { echo "FAIL: modemsim ignores SIGTERM"; exit 1; }
-[ "$STATUS" = 0 ] || { echo "FAIL: modemsim exit status $STATUS after SIGTERM"; exit 1; }
+expect_ended "after SIGTERM"
 
 # Nobody has opened the terminal yet: modemsim waits without burning the CPU.
 start
 sleep 1
-TICKS=$(awk '{print $14 + $15}' "/proc/$PID/stat")
+TICKS=$(cpu_ticks "$PID")
 kill -INT "$PID"
-ended "$PID" || { echo "FAIL: modemsim ignores SIGINT"; exit 1; }
-[ "$TICKS" -lt 20 ] || { echo "FAIL: modemsim used $TICKS ticks of CPU while waiting"; exit 1; }
+expect_ended "after SIGINT"
+if [ "$TICKS" -lt 20 ]; then ok; else fail "modemsim used $TICKS ticks of CPU while waiting"; fi
 
-echo "modemsim: all checks passed"
+finish

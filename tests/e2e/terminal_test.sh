@@ -9,68 +9,16 @@
 # Arguments (from CTest): $1 the tx66 binary, $2 modemsim, $3 the source dir.
 # e2e_keyecho is looked for next to the test programs of the same build.
 set -u
+. "$(dirname "$0")/lib.sh"
+use_tmux
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "terminal_test: tmux is not installed, skipped"
-  exit 0
-fi
-
-bindir=$(dirname "$1")
+bindir=$(dirname "$tx66")
 keyecho=
 for c in "$bindir/tests/e2e_keyecho" "$bindir/tests/e2e/e2e_keyecho" "$bindir/e2e_keyecho"; do
   if [ -x "$c" ]; then keyecho=$(realpath "$c"); break; fi
 done
-if [ -z "$keyecho" ]; then
-  echo "terminal_test: e2e_keyecho was not built next to $1"
-  exit 1
-fi
+[ -n "$keyecho" ] || abort "e2e_keyecho was not built next to $tx66"
 
-work=$(mktemp -d)
-sock="telox-e2e-$$"
-if infocmp tmux-256color >/dev/null 2>&1; then term=tmux-256color; else term=screen; fi
-printf 'set -g default-terminal %s\nset -g history-limit 0\n' "$term" >"$work/tmux.conf"
-T() { tmux -u -L "$sock" -f "$work/tmux.conf" "$@"; }
-cleanup() {
-  T kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-passed=0
-failed=0
-ok() { passed=$((passed + 1)); }
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL: $*"
-}
-screen() { T capture-pane -p -t e2e; }
-row() { screen | sed -n "${1}p"; }
-flag() { T display -p -t e2e "#{$1}"; }
-
-# Waits up to 5 s for a flag of the pane to have a value.
-wait_flag() { # flag value
-  local i
-  for i in $(seq 50); do
-    if [ "$(flag "$1")" = "$2" ]; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-# Waits up to 5 s for a text to appear on the screen.
-wait_for() {
-  local i
-  for i in $(seq 50); do
-    if screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-expect_screen() { # what, text
-  if wait_for "$2"; then ok; else fail "$1: \"$2\" not on the screen"; screen | sed 's/^/  | /'; fi
-}
-expect_eq() { # what, actual, expected
-  if [ "$2" = "$3" ]; then ok; else fail "$1: got \"$2\", expected \"$3\""; fi
-}
 # The terminal is the shell's again: full-screen mode left, mouse reports off,
 # cursor visible, and the line settings as before.
 expect_restored() { # what
@@ -84,20 +32,17 @@ expect_restored() { # what
 # keyecho runs under a small sh that reports its exit status (an interactive
 # bash would drop the rest of the command line after a SIGINT).
 printf '#!/bin/sh\n"$@"\necho "EXIT-STATUS $?"\n' >"$work/run.sh"
-keyecho_pid() { pgrep -P "$(pgrep -P "$(flag pane_pid)" | head -1)" | head -1; }
+keyecho_pid() { pgrep -P "$(pane_child)" | head -1; }
 start_keyecho() { # environment assignments for the run
   T send-keys -t e2e "clear; env $* sh $work/run.sh $keyecho one two" Enter
   if ! wait_for "KEYECHO"; then
     fail "e2e_keyecho did not start"
-    screen | sed 's/^/  | /'
-    echo "terminal_test: $passed passed, $failed failed"
-    exit 1
+    show_screen
+    finish
   fi
 }
 
-T new-session -d -s e2e -x 100 -y 30 \
-  "env -i HOME=$work PATH=$PATH TERM=$term LC_ALL=C.UTF-8 PS1='PROMPT> ' bash --norc --noprofile"
-wait_for "PROMPT>" || { echo "terminal_test: the shell in tmux did not start"; exit 1; }
+new_shell e2e
 T send-keys -t e2e "stty -g >$work/stty.before" Enter
 sleep 0.2
 
@@ -231,5 +176,4 @@ for sig in INT HUP; do
   expect_restored "after SIG$sig"
 done
 
-echo "terminal_test: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

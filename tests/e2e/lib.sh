@@ -1,0 +1,141 @@
+# Helpers shared by the end-to-end scripts; each script sources it first:
+#   . "$(dirname "$0")/lib.sh"
+# It reads the script's arguments as CTest gives them ($tx66, $modemsim and
+# $src: the tx66 program, the modem simulator, the source folder, made
+# absolute), makes the scratch folder $work (removed at exit), counts the
+# checks, drives tmux on a socket and with a configuration of the script's
+# own, and prints the closing count.
+#
+# Where a script differs from the defaults it sets, after sourcing:
+#   session       the tmux session the screen helpers look at (e2e)
+#   wait_seconds  how long wait_for, wait_flag and expect_screen wait (5)
+# A script may define on_cleanup, which runs at exit before $work goes.
+
+e2e_name=$(basename "$0" .sh)
+absolute() { if [ -n "$1" ]; then readlink -m -- "$1"; fi; }
+tx66=$(absolute "${1:-}")
+modemsim=$(absolute "${2:-}")
+src=$(absolute "${3:-}")
+
+session=e2e
+wait_seconds=5
+passed=0
+failed=0
+sock=
+term=
+e2e_pids=()
+work=$(mktemp -d)
+
+cleanup() {
+  local p
+  if [ -n "$sock" ]; then
+    T kill-server >/dev/null 2>&1
+    # tmux does not always take its socket away with it.
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
+  fi
+  for p in "${e2e_pids[@]}"; do
+    kill "$p" 2>/dev/null
+    wait "$p" 2>/dev/null
+  done
+  if declare -F on_cleanup >/dev/null; then on_cleanup; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# --- counting the checks ---
+ok() { passed=$((passed + 1)); }
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL: $*"
+}
+# Prints the closing count and ends the script: its status is non-zero when
+# a check failed.
+finish() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
+}
+# A check failed that the rest cannot go on without: counted, and the end.
+abort() {
+  fail "$*"
+  finish
+}
+# Something the test needs is missing on this machine: nothing more is checked.
+skip() {
+  echo "$e2e_name: $*, skipped"
+  finish
+}
+expect_eq() { # what, actual, expected
+  if [ "$2" = "$3" ]; then ok; else fail "$1: got \"$2\", expected \"$3\""; fi
+}
+
+# Runs a command every tenth of a second until it succeeds, at most TENTHS
+# times; fails when it never did.
+poll() { # tenths command...
+  local tries=$1 i
+  shift
+  for ((i = 0; i < tries; i++)); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # user + system time of a process
+
+# --- tmux ---
+# The script's own tmux server: a private socket and a configuration of its
+# own, so that neither the user's tmux nor their settings play a part.
+# Without tmux the test is skipped.
+use_tmux() {
+  command -v tmux >/dev/null 2>&1 || skip "tmux is not installed"
+  sock="telox-${e2e_name%_test}-$$"
+  if infocmp tmux-256color >/dev/null 2>&1; then term=tmux-256color; else term=screen; fi
+  printf 'set -g default-terminal %s\nset -g history-limit 0\n' "$term" >"$work/tmux.conf"
+}
+T() { tmux -u -L "$sock" -f "$work/tmux.conf" "$@"; }
+
+# A session of 100 x 30 running a bare bash (prompt "PROMPT> ") in an
+# emptied environment, with $work as its home.
+new_shell() { # name
+  T new-session -d -s "$1" -x 100 -y 30 \
+    "env -i HOME=$work PATH=$PATH TERM=$term LC_ALL=C.UTF-8 PS1='PROMPT> ' bash --norc --noprofile"
+  wait_for "PROMPT>" "$1" || abort "the shell in tmux did not start"
+}
+
+# The session argument of these is optional: $session where it is left out.
+screen() { T capture-pane -p -t "${1:-$session}"; }
+show_screen() { screen "${1:-$session}" | sed 's/^/  | /'; }
+row() { screen "${2:-$session}" | sed -n "${1}p"; }  # number [session]
+flag() { T display -p -t "${2:-$session}" "#{$1}"; }  # name [session]
+pane_child() { pgrep -P "$(flag pane_pid "${1:-$session}")" | head -1; }  # what the pane's shell runs
+
+on_screen() { screen "${2:-$session}" | grep -qF -- "$1"; }
+flag_is() { [ "$(flag "$1" "${3:-$session}")" = "$2" ]; }
+# Waits up to $wait_seconds for a text to appear on the screen.
+wait_for() { poll $((wait_seconds * 10)) on_screen "$1" "${2:-$session}"; }  # text [session]
+# Waits up to $wait_seconds for a flag of the pane to have a value.
+wait_flag() { poll $((wait_seconds * 10)) flag_is "$1" "$2" "${3:-$session}"; }  # name value [session]
+expect_screen() { # what, text [session]
+  if wait_for "$2" "${3:-$session}"; then
+    ok
+  else
+    fail "$1: \"$2\" not on the screen"
+    show_screen "${3:-$session}"
+  fi
+}
+
+# --- the modem simulator ---
+# Starts $modemsim in the background with the given options and waits up to
+# 5 s for the terminal it makes (it prints the terminal's path when the
+# terminal and its link are there). $modemsim_pid is the process, ended at
+# exit; $work/modemsim.out holds what it printed, $work/modemsim.err its
+# errors. Fails when no terminal came.
+start_modemsim() { # options...
+  # Gone first: the new process empties the file only once it runs, and
+  # until then the output of an earlier one would pass for its own.
+  rm -f "$work/modemsim.out"
+  "$modemsim" "$@" >"$work/modemsim.out" 2>"$work/modemsim.err" &
+  modemsim_pid=$!
+  e2e_pids+=("$modemsim_pid")
+  poll 50 test -s "$work/modemsim.out"
+}
