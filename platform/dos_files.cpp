@@ -525,12 +525,18 @@ int DosFiles::Remove(const std::string& dosName) {
   return err::None;
 }
 
-int DosFiles::Rename(const std::string& from, const std::string& to, bool replace) {
-  std::string fromPath, toPath;
-  bool fromExists = false, toExists = false;
+int DosFiles::WalkPair(const std::string& from, const std::string& to, std::string& fromPath,
+                       std::string& toPath, bool& toExists) const {
+  bool fromExists = false;
   if (int e = Walk(from, false, fromPath, fromExists)) return e;
   if (!fromExists) return err::FileNotFound;
-  if (int e = Walk(to, false, toPath, toExists)) return e;
+  return Walk(to, false, toPath, toExists);
+}
+
+int DosFiles::Rename(const std::string& from, const std::string& to, bool replace) {
+  std::string fromPath, toPath;
+  bool toExists = false;
+  if (int e = WalkPair(from, to, fromPath, toPath, toExists)) return e;
   if (toExists) {
     struct stat a, b;
     if (toPath == fromPath ||
@@ -546,10 +552,8 @@ int DosFiles::Rename(const std::string& from, const std::string& to, bool replac
 
 int DosFiles::LinkOrCopy(const std::string& from, const std::string& to) {
   std::string fromPath, toPath;
-  bool fromExists = false, toExists = false;
-  if (int e = Walk(from, false, fromPath, fromExists)) return e;
-  if (!fromExists) return err::FileNotFound;
-  if (int e = Walk(to, false, toPath, toExists)) return e;
+  bool toExists = false;
+  if (int e = WalkPair(from, to, fromPath, toPath, toExists)) return e;
   if (toExists) return err::FileAlreadyExists;
   if (Retry([&] { return calls_->Link(fromPath.c_str(), toPath.c_str()); }) == 0) return err::None;
   switch (errno) {
@@ -593,10 +597,8 @@ int DosFiles::CopyFile(const std::string& fromPath, const std::string& toPath) {
 
 int DosFiles::CopyPermissions(const std::string& fromDosName, const std::string& toDosName) {
   std::string fromPath, toPath;
-  bool fromExists = false, toExists = false;
-  if (int e = Walk(fromDosName, false, fromPath, fromExists)) return e;
-  if (!fromExists) return err::FileNotFound;
-  if (int e = Walk(toDosName, false, toPath, toExists)) return e;
+  bool toExists = false;
+  if (int e = WalkPair(fromDosName, toDosName, fromPath, toPath, toExists)) return e;
   if (!toExists) return err::FileNotFound;
   struct stat from, to;
   if (::stat(fromPath.c_str(), &from) != 0 || ::stat(toPath.c_str(), &to) != 0) return DosErrorFromErrno(errno);

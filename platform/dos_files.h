@@ -154,6 +154,10 @@ class DosFiles {
   // directory (the directory part of a FindFiles pattern); otherwise a missing
   // last component is kept as spelled and `exists` tells which case it was.
   int Walk(const std::string& dosName, bool directory, std::string& hostPath, bool& exists) const;
+  // Both names of a two-name operation: `from` must exist (else 53); whether
+  // `to` exists goes to toExists.
+  int WalkPair(const std::string& from, const std::string& to, std::string& fromPath, std::string& toPath,
+               bool& toExists) const;
   // Picks the drive whose host directory holds the current directory.
   void ChooseCurrentDrive();
   int WriteAll(int fd, const std::string& bytes);
