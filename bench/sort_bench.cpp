@@ -15,7 +15,7 @@
 #include "platform/sim/sim_machine.h"
 #include "tx66/directory/directory_file.h"
 #include "tx66/directory/search_sort.h"
-#include "tx66/program.h"
+#include "tx66/program/program.h"
 
 namespace {
 

@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "formats/version.h"
 #include "platform/errors.h"
 #include "platform/linux/linux_machine.h"
 #include "platform/linux/serial_port.h"
-#include "tx66/program.h"
+#include "tx66/program/program.h"
 #include "tx66/startup/startup.h"
 
 namespace {
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("tx66 6.6a");
+    std::printf("tx66 %s\n", TeloxVersion);
     return 0;
   }
 

@@ -12,18 +12,10 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
 
 namespace {
-constexpr uint8_t kEsc = 27;
-
-// Scan codes of the PC keyboard's extended keys.
-enum Scan : uint8_t {
-  kShiftTab = 15,
-  kF1 = 59, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10,
-  kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
-  kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83,
-  kF11 = 133, kF12 = 134,
-};
+constexpr uint8_t kEsc = key::Esc;
 
 constexpr KeyStroke Ext(uint8_t scan) { return {0, scan}; }
 constexpr KeyStroke Key(uint8_t code) { return {code, 0}; }
@@ -37,35 +29,35 @@ struct KeyRow {
 };
 
 constexpr KeyRow kKeys[] = {
-    {KEY_UP, "[A", Ext(kUp)},          {0, "OA", Ext(kUp)},
-    {KEY_DOWN, "[B", Ext(kDown)},      {0, "OB", Ext(kDown)},
-    {KEY_RIGHT, "[C", Ext(kRight)},    {0, "OC", Ext(kRight)},
-    {KEY_LEFT, "[D", Ext(kLeft)},      {0, "OD", Ext(kLeft)},
-    {KEY_HOME, "[H", Ext(kHome)},      {0, "OH", Ext(kHome)},
-    {KEY_FIND, "[1~", Ext(kHome)},     {0, "[7~", Ext(kHome)},
-    {KEY_A1, nullptr, Ext(kHome)},     {KEY_BEG, nullptr, Ext(kHome)},
-    {KEY_END, "[F", Ext(kEnd)},        {0, "OF", Ext(kEnd)},
-    {KEY_SELECT, "[4~", Ext(kEnd)},    {0, "[8~", Ext(kEnd)},
-    {KEY_C1, nullptr, Ext(kEnd)},      {KEY_LL, nullptr, Ext(kEnd)},
-    {KEY_PPAGE, "[5~", Ext(kPgUp)},    {KEY_A3, nullptr, Ext(kPgUp)},
-    {KEY_NPAGE, "[6~", Ext(kPgDn)},    {KEY_C3, nullptr, Ext(kPgDn)},
-    {KEY_IC, "[2~", Ext(kIns)},
-    {KEY_DC, "[3~", Ext(kDel)},
-    {KEY_BTAB, "[Z", Ext(kShiftTab)},
-    {KEY_F(1), "OP", Ext(kF1)},        {0, "[11~", Ext(kF1)},  {0, "[[A", Ext(kF1)},
-    {KEY_F(2), "OQ", Ext(kF2)},        {0, "[12~", Ext(kF2)},  {0, "[[B", Ext(kF2)},
-    {KEY_F(3), "OR", Ext(kF3)},        {0, "[13~", Ext(kF3)},  {0, "[[C", Ext(kF3)},
-    {KEY_F(4), "OS", Ext(kF4)},        {0, "[14~", Ext(kF4)},  {0, "[[D", Ext(kF4)},
-    {KEY_F(5), "[15~", Ext(kF5)},      {0, "[[E", Ext(kF5)},
-    {KEY_F(6), "[17~", Ext(kF6)},
-    {KEY_F(7), "[18~", Ext(kF7)},
-    {KEY_F(8), "[19~", Ext(kF8)},
-    {KEY_F(9), "[20~", Ext(kF9)},
-    {KEY_F(10), "[21~", Ext(kF10)},
-    {KEY_F(11), "[23~", Ext(kF11)},
-    {KEY_F(12), "[24~", Ext(kF12)},
-    {KEY_BACKSPACE, nullptr, Key(8)},  {127, nullptr, Key(8)},
-    {KEY_ENTER, "OM", Key(13)},
+    {KEY_UP, "[A", Ext(key::scan::Up)},          {0, "OA", Ext(key::scan::Up)},
+    {KEY_DOWN, "[B", Ext(key::scan::Down)},      {0, "OB", Ext(key::scan::Down)},
+    {KEY_RIGHT, "[C", Ext(key::scan::Right)},    {0, "OC", Ext(key::scan::Right)},
+    {KEY_LEFT, "[D", Ext(key::scan::Left)},      {0, "OD", Ext(key::scan::Left)},
+    {KEY_HOME, "[H", Ext(key::scan::Home)},      {0, "OH", Ext(key::scan::Home)},
+    {KEY_FIND, "[1~", Ext(key::scan::Home)},     {0, "[7~", Ext(key::scan::Home)},
+    {KEY_A1, nullptr, Ext(key::scan::Home)},     {KEY_BEG, nullptr, Ext(key::scan::Home)},
+    {KEY_END, "[F", Ext(key::scan::End)},        {0, "OF", Ext(key::scan::End)},
+    {KEY_SELECT, "[4~", Ext(key::scan::End)},    {0, "[8~", Ext(key::scan::End)},
+    {KEY_C1, nullptr, Ext(key::scan::End)},      {KEY_LL, nullptr, Ext(key::scan::End)},
+    {KEY_PPAGE, "[5~", Ext(key::scan::PgUp)},    {KEY_A3, nullptr, Ext(key::scan::PgUp)},
+    {KEY_NPAGE, "[6~", Ext(key::scan::PgDn)},    {KEY_C3, nullptr, Ext(key::scan::PgDn)},
+    {KEY_IC, "[2~", Ext(key::scan::Ins)},
+    {KEY_DC, "[3~", Ext(key::scan::Del)},
+    {KEY_BTAB, "[Z", Ext(key::scan::ShiftTab)},
+    {KEY_F(1), "OP", Ext(key::scan::F1)},        {0, "[11~", Ext(key::scan::F1)},  {0, "[[A", Ext(key::scan::F1)},
+    {KEY_F(2), "OQ", Ext(key::scan::F2)},        {0, "[12~", Ext(key::scan::F2)},  {0, "[[B", Ext(key::scan::F2)},
+    {KEY_F(3), "OR", Ext(key::scan::F3)},        {0, "[13~", Ext(key::scan::F3)},  {0, "[[C", Ext(key::scan::F3)},
+    {KEY_F(4), "OS", Ext(key::scan::F4)},        {0, "[14~", Ext(key::scan::F4)},  {0, "[[D", Ext(key::scan::F4)},
+    {KEY_F(5), "[15~", Ext(key::scan::F5)},      {0, "[[E", Ext(key::scan::F5)},
+    {KEY_F(6), "[17~", Ext(key::scan::F6)},
+    {KEY_F(7), "[18~", Ext(key::scan::F7)},
+    {KEY_F(8), "[19~", Ext(key::scan::F8)},
+    {KEY_F(9), "[20~", Ext(key::scan::F9)},
+    {KEY_F(10), "[21~", Ext(key::scan::F10)},
+    {KEY_F(11), "[23~", Ext(key::scan::F11)},
+    {KEY_F(12), "[24~", Ext(key::scan::F12)},
+    {KEY_BACKSPACE, nullptr, Key(key::Backspace)},  {127, nullptr, Key(key::Backspace)},
+    {KEY_ENTER, "OM", Key(key::Enter)},
     // The numeric keypad in the terminal's application mode (which curses
     // switches on with the cursor keys) sends its keys as sequences.
     {0, "Op", Key('0')}, {0, "Oq", Key('1')}, {0, "Or", Key('2')}, {0, "Os", Key('3')},

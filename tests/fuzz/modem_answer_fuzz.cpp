@@ -18,7 +18,7 @@
 #include "platform/sim/sim_modem.h"
 #include "tx66/modem/dialing.h"
 #include "tx66/modem/modem.h"
-#include "tx66/program.h"
+#include "tx66/program/program.h"
 #include "tx66/toolkit/screen.h"
 
 namespace {

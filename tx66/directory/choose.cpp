@@ -4,9 +4,11 @@
 #include <array>
 
 #include "formats/text.h"
+#include "platform/dos_path.h"
+#include "platform/keys.h"
 #include "tx66/directory/directory_file.h"
-#include "tx66/program.h"
-#include "tx66/startup/startup.h"
+#include "tx66/program/program.h"
+#include "tx66/shutdown/shutdown.h"
 #include "tx66/toolkit/editfield.h"
 #include "tx66/toolkit/popdir.h"
 #include "tx66/toolkit/poplist.h"
@@ -15,8 +17,6 @@
 
 namespace {
 
-constexpr int16_t kEnter = 13;
-constexpr int16_t kEsc = 27;
 
 int Attribute(int fg, int bg) { return (bg & 7) * 16 + fg; }
 
@@ -41,8 +41,8 @@ void EditUntilEnter(Program& p, std::string& text, int row, int firstCol, int la
   int16_t key = 0;
   for (;;) {
     EditField(p.tk, text, firstCol, lastCol, key);
-    if (key == kEnter) return;
-    if (key == kEsc) {
+    if (key == key::Enter) return;
+    if (key == key::Esc) {
       text.clear();
       Locate(p.tk, row, firstCol);
     }

@@ -5,19 +5,41 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "formats/directory_record.h"
 #include "formats/text.h"
 #include "platform/errors.h"
 #include "tx66/directory/search_sort.h"
-#include "tx66/program.h"
+#include "tx66/program/program.h"
+#include "tx66/toolkit/message.h"
 #include "tx66/toolkit/screen.h"
 #include "tx66/toolkit/timing.h"
 
 namespace {
 
 constexpr int16_t NotADirectoryFile = 999;
+
+// Creates a table of `elements` blank elements; one the platform cannot hold
+// (beyond TableLimit, or memory exhausted) is error 9 for the trap in force.
+template <class T>
+void CreateTable(Program& p, std::vector<T>& table, int elements) {
+  table.clear();
+  table.shrink_to_fit();
+  if (elements > p.start.TableLimit) {
+    Trap(p.tk, err::TableTooLarge);
+    return;
+  }
+  try {
+    table.assign(static_cast<size_t>(elements), T{});
+  } catch (const std::bad_alloc&) {
+    table.clear();
+    table.shrink_to_fit();
+    Trap(p.tk, err::TableTooLarge);
+  }
+}
 
 // Whole records in the file open on channel 2 (a partial last record does not
 // count); 0 when its length cannot be had.
@@ -128,4 +150,23 @@ void CreateDirectoryFile(Program& p, const std::string& base, int16_t& error) {
   Trap(p.tk, p.m.Files().PutRecord(DirectoryChannel, 1, p.dir.RecordBuffer.Encode()));
   // A header that did not reach the disk is a failed creation, not a new file.
   error = p.tk.ErrorNumber;
+}
+
+void CreateTables(Program& p) {
+  auto& s = p.start;
+  auto& d = p.dir;
+  {
+    LocalTrap sizeTrap(p.tk, ErrorTrap::Only({err::TableTooLarge}));
+    for (;;) {
+      p.tk.ErrorNumber = 0;
+      CreateTable(p, d.DirectoryEntries, s.SizeLimit + 2);
+      if (p.tk.ErrorNumber == 0) CreateTable(p, d.ListLines, s.SizeLimit + 2);
+      if (p.tk.ErrorNumber == 0) break;
+      // Both tables are made again at the smaller size, so they always match.
+      if (s.SizeLimit <= 100) throw FatalError{err::TableTooLarge};
+      s.SizeLimit = static_cast<int16_t>(s.SizeLimit - 100);
+    }
+    p.tk.ErrorNumber = 0;
+  }
+  CreateTable(p, d.SortKeys, s.SizeLimit + 1);
 }

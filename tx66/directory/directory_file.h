@@ -18,3 +18,7 @@ void OpenDirectory(Program& p, const std::string& file, int16_t& error);
 void LoadDirectory(Program& p, int16_t& error);
 // Creates base + ".DIR" with its header record; error 0 or the open's number.
 void CreateDirectoryFile(Program& p, const std::string& base, int16_t& error);
+// Creates DirectoryEntries and ListLines (SizeLimit + 2 elements, element 0
+// unused) under the size trap, lowering SizeLimit by 100 while a table is too
+// large, then SortKeys (SizeLimit + 1 elements).
+void CreateTables(Program& p);

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "formats/text.h"
-#include "tx66/modem/prefix.h"
-#include "tx66/program.h"
+#include "formats/prefix.h"
+#include "platform/keys.h"
+#include "tx66/program/program.h"
 #include "tx66/toolkit/editfield.h"
 #include "tx66/toolkit/screen.h"
 #include "tx66/toolkit/timing.h"
@@ -44,7 +45,7 @@ std::string SortKeyOf(Program& p, const DirectoryRecord& entry) {
       return PadField(entry.Address3, KeyWidth);
     case 5: {
       std::string phone = entry.Phone;
-      ApplyPrefix(p, phone);
+      ApplyPrefix(p.Configuration.PrefixTable, phone);
       return PadField(phone, KeyWidth);
     }
     case 6:
@@ -144,7 +145,7 @@ void EnterSearchText(Program& p, std::string& text) {
   int16_t key = 0;
   do {
     EditField(p.tk, text, 37, 58, key);
-  } while (key != 13);
+  } while (key != key::Enter);
   text = Trim(text);
 }
 

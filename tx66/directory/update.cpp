@@ -12,13 +12,15 @@
 #include "formats/directory_record.h"
 #include "formats/text.h"
 #include "platform/errors.h"
+#include "platform/keys.h"
 #include "tx66/directory/directory_file.h"
 #include "tx66/directory/search_sort.h"
-#include "tx66/mainmenu/mainmenu.h"
-#include "tx66/program.h"
+#include "tx66/panel/panel.h"
+#include "tx66/program/program.h"
 #include "tx66/toolkit/editfield.h"
 #include "tx66/toolkit/menu123.h"
 #include "tx66/toolkit/poplist.h"
+#include "tx66/toolkit/message.h"
 #include "tx66/toolkit/screen.h"
 #include "tx66/toolkit/timing.h"
 
@@ -26,15 +28,8 @@ namespace {
 
 constexpr int Width = DirectoryRecord::FieldWidth;
 constexpr int RecordLength = DirectoryRecord::RecordLength;
-// The panel rows of Name .. Note, and the columns the fields are edited in.
-constexpr int FirstFieldRow = 12;
-constexpr int FieldCol = 47;
-constexpr int FieldLastCol = FieldCol + Width - 1;
 constexpr int EditorBarRow = 7;
 
-constexpr int16_t KeyTab = 9;
-constexpr int16_t KeyEnter = 13;
-constexpr int16_t KeyEsc = 27;
 
 const char* const WriteFailed = "Unable to write changes to directory!!!!";
 
@@ -124,18 +119,18 @@ void DrawPrefixes(Program& p) {
 void EditFields(Program& p, DirectoryRecord& entry) {
   const ColourVariables& c = p.tk.Colours();
   for (int field = 1;; field = field % DirectoryRecord::FieldCount + 1) {
-    const int row = FirstFieldRow + field - 1;
+    const int row = panel::FirstFieldRow + field - 1;
     std::string text = entry.Field(field);
     int16_t key = 0;
-    Locate(p.tk, row, FieldCol);
+    Locate(p.tk, row, panel::FieldCol);
     do {
       // Other ending keys (arrows, function keys) stay in the field.
       SetPrintColours(p.tk, c.EditFore, c.EditBack);
-      EditField(p.tk, text, FieldCol, FieldLastCol, key);
+      EditField(p.tk, text, panel::FieldCol, panel::FieldLastCol, key);
       entry.SetField(field, text);
-    } while (key != KeyEnter && key != KeyEsc && key != KeyTab);
-    if (key == KeyEsc) return;
-    FastPrint(p.tk, entry.Field(field), row, FieldCol, Attribute(c.HighlightFore, c.WindowBack));
+    } while (key != key::Enter && key != key::Esc && key != key::Tab);
+    if (key == key::Esc) return;
+    FastPrint(p.tk, entry.Field(field), row, panel::FieldCol, Attribute(c.HighlightFore, c.WindowBack));
   }
 }
 
@@ -325,8 +320,8 @@ void EditEntry(Program& p, int16_t& index, const std::string& base) {
     bool refill = false;
     while (!refill) {  // step 3: the form, with the values typed so far
       NewScreen(p.tk);
-      if (isRestore) p.sel.SelectedEntry = -3;
-      else if (isNew) p.sel.SelectedEntry = -2;
+      if (isRestore) p.sel.SelectedEntry = SelectedCode(PanelShows::RestoreSlot);
+      else if (isNew) p.sel.SelectedEntry = SelectedCode(PanelShows::EmptyForm);
       ShowSelected(p, 0);
       DrawInstructions(p);
       DrawPrefixes(p);
@@ -373,33 +368,6 @@ void StoreDeleted(Program& p, int index) {
     ++store.DeletedCount;
   }
   slots[store.DeletedCount] = Entry(p, index);
-}
-
-void ConfirmDelete(Program& p, int& choice) {
-  ToneHigh(p.tk);
-  WaitMouseRelease(p.tk);
-  static const std::array<std::string, 2> explanations = {"Delete the selected entry",
-                                                          "Cancel and return to main menu"};
-  const ColourVariables& c = p.tk.Colours();
-  std::string words = "DELETE  CANCEL";
-  int count = 0;
-  choice = 1;
-  MENU123(p.tk, words, 21, c.MenuBarFore, c.MenuBarBack, count, explanations, choice);
-}
-
-void EditorChoice(Program& p, int row, int& choice) {
-  static const std::array<std::string, 4> explanations = {
-      "Make this entry permanent", "Restore the original entry and continue editing", "Continue editing",
-      "Return to main menu"};
-  const ColourVariables& c = p.tk.Colours();
-  for (;;) {
-    WaitMouseRelease(p.tk);
-    std::string words = "SAVE CANCEL EDIT QUIT";
-    int count = 0;
-    MENU123(p.tk, words, row, c.MenuBarFore, c.MenuBarBack, count, explanations, choice);
-    if (choice != editor::None) return;
-    choice = editor::Quit;
-  }
 }
 
 void DeleteEntry(Program& p, const std::string& base, int16_t& count) {

@@ -17,15 +17,6 @@ constexpr int RewriteChannel = 5;
 // the restore work slot).
 constexpr int DeletedSlots = 10;
 
-// The words of the entry editor's choice bar, as EditorChoice answers them.
-namespace editor {
-constexpr int None = 0;
-constexpr int Save = 1;
-constexpr int Cancel = 2;
-constexpr int Edit = 3;
-constexpr int Quit = 4;
-}  // namespace editor
-
 // The update menu for the directory file base + ".DIR" (base = DirectoryPath +
 // DirectoryName). On return a SelectedEntry other than 0 asks the main menu to
 // reload the directory: -1 after a deletion, the old index after a failed
@@ -42,15 +33,6 @@ void EditEntry(Program& p, int16_t& index, const std::string& base);
 // Puts DirectoryEntries element index into the deleted-entry store; when the
 // store is full the oldest entry is lost.
 void StoreDeleted(Program& p, int index);
-
-// The DELETE / CANCEL bar on row 21; choice receives 1 for DELETE.
-void ConfirmDelete(Program& p, int& choice);
-
-// The SAVE CANCEL EDIT QUIT bar on the given row; choice is the word
-// highlighted first and receives the word chosen (editor::Save .. Quit). A bar
-// left with ESC or the right button is shown again with QUIT highlighted, so
-// the answer is never editor::None.
-void EditorChoice(Program& p, int row, int& choice);
 
 // Removes the entry SelectedEntry names from the file base + ".DIR" by
 // rewriting it: base.$$$ is written whole and synced, base.DIR becomes base.BAK

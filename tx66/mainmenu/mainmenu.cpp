@@ -7,17 +7,18 @@
 
 #include "formats/text.h"
 #include "tx66/calls/call_timer.h"
-#include "tx66/config/configuration.h"
+#include "tx66/program/configuration.h"
 #include "tx66/config/setup.h"
 #include "tx66/directory/choose.h"
 #include "tx66/directory/search_sort.h"
 #include "tx66/directory/update.h"
 #include "tx66/modem/dialing.h"
 #include "tx66/modem/modem.h"
-#include "tx66/modem/prefix.h"
+#include "formats/prefix.h"
 #include "tx66/modem/prefix_editor.h"
-#include "tx66/program.h"
-#include "tx66/startup/startup.h"
+#include "tx66/panel/panel.h"
+#include "tx66/program/program.h"
+#include "tx66/shutdown/shutdown.h"
 #include "tx66/toolkit/poplist.h"
 #include "tx66/toolkit/screen.h"
 #include "tx66/toolkit/text.h"
@@ -26,12 +27,16 @@
 
 namespace {
 
+const std::array<const char*, 13> MainMenuTexts = {
+    "DIAL SELECTED NUMBER",   "HANGUP",          "SELECT A NUMBER",       "SEARCH THE DIRECTORY",
+    "REPEAT THE SEARCH",      "UPDATE THE DIRECTORY", "NUMBER FROM KEYBOARD", "EDIT PREFIXES",
+    "LOG THIS CALL",          "GET NEW DIRECTORY", "PROGRAM SETUP AND INFO", "UTILITIES",
+    "QUIT THIS PROGRAM"};
+
 // Where the menu goes on after a function: A redraws the whole main screen, B
 // the status line and the panel, C only the menu; Reload loads a directory
 // first and enters the menu anew.
 enum class Next { A, B, C, Reload };
-
-constexpr int PanelWidth = DirectoryRecord::FieldWidth;
 
 // The text centred in n blanks on each side, n = (32 - length) div 2.
 std::string CentredTitle(const std::string& text) {
@@ -150,7 +155,7 @@ Next DialFromKeyboard(Program& p) {
         DialNumber(p, p.modem.DialCommand, s.SelectedName, s.SelectedPhone, s.SelectedNote));
   }
   if (s.DialResult == 0 || s.DialResult == -1) {
-    s.SelectedEntry = s.SelectedPhone.empty() ? 0 : -1;
+    s.SelectedEntry = s.SelectedPhone.empty() ? 0 : SelectedCode(PanelShows::KeyboardNumber);
     if (s.DialResult == -1) TimeTheCall(p);
   } else {
     p.modem.ComPort = 0;
@@ -215,15 +220,12 @@ Next Dispatch(Program& p, int chosen) {
   }
 }
 
-// One field of the panel: the label and the value from column 47, cut to the
-// panel's width so that a long expanded number never runs over the frame.
-void PanelLine(Program& p, int row, int col, const std::string& text) {
-  const ColourVariables& c = p.tk.Colours();
-  FastPrint(p.tk, text.substr(0, static_cast<size_t>(47 - col + PanelWidth)), row, col,
-            (c.WindowBack & 7) * 16 + c.HighlightFore);
+}  // namespace
+
+void FillMenuItems(StartupState& s) {
+  for (size_t i = 0; i < MainMenuTexts.size(); ++i) s.MenuItems[i + 1] = MainMenuTexts[i];
 }
 
-}  // namespace
 
 void MainMenu(Program& p) {
   Next next = Next::A;
@@ -240,41 +242,3 @@ void MainMenu(Program& p) {
   }
 }
 
-void ShowSelected(Program& p, int applyPrefix) {
-  SelectionState& s = p.sel;
-  auto fill = [&](const DirectoryRecord& r) {
-    s.SelectedName = TrimRight(r.Name);
-    s.SelectedAddress1 = TrimRight(r.Address1);
-    s.SelectedAddress2 = TrimRight(r.Address2);
-    s.SelectedAddress3 = TrimRight(r.Address3);
-    s.SelectedPhone = TrimRight(r.Phone);
-    s.SelectedNote = TrimRight(r.Note);
-  };
-  if (s.SelectedEntry > 0) {
-    if (s.SelectedEntry < static_cast<int>(p.dir.DirectoryEntries.size())) fill(p.dir.DirectoryEntries[s.SelectedEntry]);
-  } else if (s.SelectedEntry == -1) {
-    s.SelectedName = "Number from Keyboard";
-    s.SelectedAddress1.clear();
-    s.SelectedAddress2.clear();
-    s.SelectedAddress3.clear();
-    s.SelectedNote.clear();
-  } else if (s.SelectedEntry == -2) {
-    fill(DirectoryRecord{});
-  } else if (s.SelectedEntry == -3) {
-    if (!p.deleted.DeletedEntries.empty()) fill(p.deleted.DeletedEntries[0]);
-  }
-  if (applyPrefix != 0) ApplyPrefix(p, s.SelectedPhone);
-
-  const ColourVariables& c = p.tk.Colours();
-  int style = 1, explode = 0, shadow = 1;
-  MAKEWIND(p.tk, 11, 39, 17, 78, style, c.WindowFore, c.WindowBack, explode, shadow,
-           " S E L E C T E D    N U M B E R ");
-  PanelLine(p, 12, 40, "Name:  " + s.SelectedName);
-  PanelLine(p, 13, 40, "Addr:  " + s.SelectedAddress1);
-  PanelLine(p, 14, 47, s.SelectedAddress2);
-  PanelLine(p, 15, 47, s.SelectedAddress3);
-  PanelLine(p, 16, 40, "Phone: " + s.SelectedPhone);
-  PanelLine(p, 17, 40, "Note:  " + s.SelectedNote);
-}
-
-void NoSelectionMessage(Program& p) { MessageBox(p.tk, "No number has been selected yet", 4); }

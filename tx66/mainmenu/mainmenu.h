@@ -1,8 +1,9 @@
 #pragma once
-// The main menu and the selected-number panel.
+// The main menu: its thirteen functions and the directory list.
 #include <cstdint>
 
 struct Program;
+struct StartupState;
 
 // The main-menu items, as numbered in MenuItems.
 namespace item {
@@ -21,14 +22,9 @@ constexpr int Utilities = 12;
 constexpr int Quit = 13;
 }  // namespace item
 
+// The main menu's thirteen texts into MenuItems 1 to 13.
+void FillMenuItems(StartupState& s);
 // The main loop, entered after a directory was loaded: the menu of 13
 // functions, each of which returns here. Never returns (it ends through Quit,
 // which throws ProgramExit).
 void MainMenu(Program& p);
-// Fills the selected texts from SelectedEntry (> 0 an entry, -1 the keyboard
-// number, -2 empty, -3 the restore work slot, 0 as they are), expands the
-// prefix letters of SelectedPhone when applyPrefix is not 0, and draws the
-// selected-number panel.
-void ShowSelected(Program& p, int applyPrefix);
-// "No number has been selected yet" in the message window for 4 seconds.
-void NoSelectionMessage(Program& p);

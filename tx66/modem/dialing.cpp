@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/keys.h"
 #include "tx66/modem/modem.h"
-#include "tx66/modem/prefix.h"
-#include "tx66/program.h"
+#include "formats/prefix.h"
+#include "tx66/program/program.h"
 #include "tx66/toolkit/screen.h"
 #include "tx66/toolkit/timing.h"
 
@@ -20,7 +21,6 @@ constexpr int kCountCol = 42;     // the redial count, after "Delay until re-dia
 constexpr int kMaxTries = 25;
 constexpr int kPollsPerCount = 17;
 constexpr double kAnswerQuiet = 0.5;  // the silence that ends a modem answer
-constexpr char kEsc = 27;
 
 // What ended a wait: the modem's answer, a key, mouse presses.
 struct Waited {
@@ -31,7 +31,7 @@ struct Waited {
 
   bool Ended() const { return key || !answer.empty() || left != 0 || right != 0; }
   // ESC or the right button: the user wants the call timed and logged.
-  bool LogCall() const { return (key && KeyCodeOf(*key) == kEsc) || right != 0; }
+  bool LogCall() const { return (key && KeyCodeOf(*key) == key::Esc) || right != 0; }
 };
 
 bool Has(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
@@ -210,7 +210,7 @@ int DialNumber(Program& p, const std::string& dialCommand, const std::string& na
   NewScreen(tk);
   StatusLine(tk, "");
   SetPrintColours(tk, tk.Colours().MenuBarFore, tk.Colours().MenuBarBack);
-  ApplyPrefix(p, phone);
+  ApplyPrefix(p.Configuration.PrefixTable, phone);
   if (phone.empty()) return 0;
 
   for (int attempt = 1;;) {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "tx66/program.h"
+#include "tx66/program/program.h"
 #include "tx66/toolkit/timing.h"
 
 namespace {

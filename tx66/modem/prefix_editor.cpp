@@ -7,9 +7,10 @@
 #include <span>
 #include <string>
 
-#include "tx66/config/configuration.h"
-#include "tx66/directory/update.h"
-#include "tx66/program.h"
+#include "platform/keys.h"
+#include "tx66/program/configuration.h"
+#include "tx66/panel/panel.h"
+#include "tx66/program/program.h"
 #include "tx66/toolkit/editfield.h"
 #include "tx66/toolkit/poplist.h"
 #include "tx66/toolkit/screen.h"
@@ -21,8 +22,6 @@ constexpr int LabelCol = 27;
 constexpr int FieldCol = 30;
 constexpr int FieldLastCol = 51;  // 22 columns
 constexpr int ChoiceBarRow = 24;
-constexpr int16_t KeyEnter = 13;
-constexpr int16_t KeyEsc = 27;
 
 using Table = std::array<std::string, 11>;
 
@@ -66,7 +65,7 @@ int16_t EditPrefix(Program& p, std::string& prefix, int k) {
     std::string text = prefix;
     EditField(tk, text, FieldCol, FieldLastCol, key, "\"");
     prefix = text;
-  } while (key != KeyEnter && key != KeyEsc);
+  } while (key != key::Enter && key != key::Esc);
   return key;
 }
 
@@ -77,7 +76,7 @@ void EditPrefixes(Program& p, const std::string& configFile) {
   const Table backup = table;
   for (;;) {
     const int k = ChoosePrefix(p, table);
-    if (k != 0 && EditPrefix(p, table[k], k) == KeyEsc) {
+    if (k != 0 && EditPrefix(p, table[k], k) == key::Esc) {
       table[k] = backup[k];
       continue;
     }

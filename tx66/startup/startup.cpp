@@ -1,6 +1,6 @@
-// Start-up and shutdown: everything from the first instruction to the main
-// menu, the command-line words, the path splitting, the drive-not-ready dialog
-// and the shutdown sequence.
+// Start-up: everything from the first instruction to the main menu, the
+// command-line words and options, and the version screen.
+#include "formats/version.h"
 #include "tx66/startup/startup.h"
 
 #include <array>
@@ -9,11 +9,14 @@
 
 #include "formats/text.h"
 #include "platform/errors.h"
-#include "tx66/config/configuration.h"
+#include "tx66/program/configuration.h"
+#include "platform/dos_path.h"
 #include "tx66/directory/choose.h"
+#include "tx66/directory/directory_file.h"
 #include "tx66/mainmenu/mainmenu.h"
 #include "tx66/modem/modem.h"
-#include "tx66/program.h"
+#include "tx66/shutdown/shutdown.h"
+#include "tx66/program/program.h"
 #include "tx66/toolkit/poplist.h"
 #include "tx66/toolkit/screen.h"
 #include "tx66/toolkit/timing.h"
@@ -22,20 +25,6 @@ namespace {
 
 constexpr int16_t DefaultSizeLimit = 501;
 constexpr const char* VersionNotice = "Pop-up telephone directory and dialer for Linux";
-
-const std::array<const char*, 13> MainMenuTexts = {
-    "DIAL SELECTED NUMBER",   "HANGUP",          "SELECT A NUMBER",       "SEARCH THE DIRECTORY",
-    "REPEAT THE SEARCH",      "UPDATE THE DIRECTORY", "NUMBER FROM KEYBOARD", "EDIT PREFIXES",
-    "LOG THIS CALL",          "GET NEW DIRECTORY", "PROGRAM SETUP AND INFO", "UTILITIES",
-    "QUIT THIS PROGRAM"};
-
-// Makes the colours DOS was using at start the current print colours. A start
-// background above 7 is the blink bit of the top-left cell: it becomes a
-// blinking foreground on the background's colour.
-void UseStartColours(Program& p) {
-  const int fore = p.start.StartForeground + (p.start.StartBackground > 7 ? 16 : 0);
-  SetPrintColours(p.tk, fore, p.start.StartBackground & 7);
-}
 
 // The colour test: a display that cannot show colours gives monochrome. Only
 // error 5 is caught while it runs.
@@ -46,25 +35,6 @@ void TestColourDisplay(Program& p) {
   Trap(p.tk, p.m.System().ColourDisplay() ? err::None : err::IllegalFunctionCall);
   if (p.tk.ErrorNumber != 0) p.start.ColourDisplay = 0;
   p.tk.ErrorNumber = 0;
-}
-
-// Creates a table of `elements` blank elements; one the platform cannot hold
-// (beyond TableLimit, or memory exhausted) is error 9 for the trap in force.
-template <class T>
-void CreateTable(Program& p, std::vector<T>& table, int elements) {
-  table.clear();
-  table.shrink_to_fit();
-  if (elements > p.start.TableLimit) {
-    Trap(p.tk, err::TableTooLarge);
-    return;
-  }
-  try {
-    table.assign(static_cast<size_t>(elements), T{});
-  } catch (const std::bad_alloc&) {
-    table.clear();
-    table.shrink_to_fit();
-    Trap(p.tk, err::TableTooLarge);
-  }
 }
 
 }  // namespace
@@ -88,34 +58,6 @@ void COMLINE(const std::string& commandLine, int16_t& count, std::array<std::str
   }
 }
 
-int LastBackslash(const std::string& text) {
-  const size_t pos = text.rfind('\\');
-  return pos == std::string::npos ? 0 : static_cast<int>(pos) + 1;
-}
-
-void SplitPath(std::string& name, std::string& path, int16_t& changed) {
-  const size_t dot = name.find('.');
-  if (dot != std::string::npos) {
-    name.erase(dot);
-    changed = -1;
-  }
-  size_t p = static_cast<size_t>(LastBackslash(name));
-  if (p == 0) {
-    const size_t colon = name.find(':');
-    p = colon == std::string::npos ? 0 : colon + 1;
-  }
-  if (p != 0) {
-    path = Upper(name.substr(0, p));
-    name.erase(0, p);
-    changed = -1;
-  }
-  name = Upper(Trim(name));
-}
-
-void FillMenuItems(StartupState& s) {
-  for (size_t i = 0; i < MainMenuTexts.size(); ++i) s.MenuItems[i + 1] = MainMenuTexts[i];
-}
-
 void ReadOptions(StartupState& s) {
   s.SizeLimit = DefaultSizeLimit;
   for (int i = 1; i <= s.CommandWordCount; ++i) {
@@ -131,25 +73,6 @@ void ReadOptions(StartupState& s) {
     }
   }
   if (s.SizeLimit < 2) s.SizeLimit = DefaultSizeLimit;
-}
-
-void CreateTables(Program& p) {
-  auto& s = p.start;
-  auto& d = p.dir;
-  {
-    LocalTrap sizeTrap(p.tk, ErrorTrap::Only({err::TableTooLarge}));
-    for (;;) {
-      p.tk.ErrorNumber = 0;
-      CreateTable(p, d.DirectoryEntries, s.SizeLimit + 2);
-      if (p.tk.ErrorNumber == 0) CreateTable(p, d.ListLines, s.SizeLimit + 2);
-      if (p.tk.ErrorNumber == 0) break;
-      // Both tables are made again at the smaller size, so they always match.
-      if (s.SizeLimit <= 100) throw FatalError{err::TableTooLarge};
-      s.SizeLimit = static_cast<int16_t>(s.SizeLimit - 100);
-    }
-    p.tk.ErrorNumber = 0;
-  }
-  CreateTable(p, d.SortKeys, s.SizeLimit + 1);
 }
 
 void ShowVersionScreen(Program& p) {
@@ -191,8 +114,8 @@ void RunProgram(Program& p) {
   tk.ErrorNumber = 0;
   // 2, 3. The version and the main menu's frame (the small tables of the
   // return address and the prefixes are part of the settings record).
-  s.ProgramVersion = "6.6a";
-  s.BuildDate = "May 19, 1991";
+  s.ProgramVersion = TeloxVersion;
+  s.BuildDate = TeloxBuildDate;
   s.MenuCount = 13;
   s.MenuTitle = " Select a Function";
   // 4. The mouse.
@@ -237,35 +160,3 @@ void RunProgram(Program& p) {
   Quit(p);
 }
 
-void Quit(Program& p) {
-  UseStartColours(p);
-  Locate(p.tk, 1, 1);
-  Print(p.tk, " ");
-  HangUp(p);
-  ClearScreen(p.tk);
-  throw ProgramExit{};
-}
-
-void DriveNotReadyDialog(Program& p) {
-  static const std::array<std::string, 2> items = {"Try again", "Quit"};
-  const ColourVariables& c = p.colours;
-  for (;;) {
-    NewScreen(p.tk);
-    AlertTones(p.tk);
-    StatusLine(p.tk, "Drive " + p.start.DirectoryPath + " not ready");
-    std::string title = "SELECT";
-    std::string position = "0";
-    int rows = 2;
-    int shadow = -1;
-    int selection = 1;
-    int clockRow = 3;
-    POPLIST(p.tk, title, rows, 2, items, c.HighlightFore, c.QuestionBack, c.HighlightFore, c.QuestionBack,
-            position, shadow, selection, clockRow, 0);
-    if (selection == 1) throw RestartProgram{};
-    if (selection == 2) {
-      UseStartColours(p);
-      ClearScreen(p.tk);
-      throw ProgramExit{};
-    }
-  }
-}

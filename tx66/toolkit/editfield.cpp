@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/keys.h"
 #include "tx66/toolkit/screen.h"
 #include "tx66/toolkit/timing.h"
 
@@ -82,8 +83,8 @@ void EditField(Toolkit& tk, std::string& text, int firstCol, int lastCol, int16_
     ShowCursor(tk, true);
     key = NextKey(tk, tk.m.Video().Attr(f.row, f.Column(pos)));
 
-    if (key == 13 || key == 27) break;
-    if (key == 8) {
+    if (key == key::Enter || key == key::Esc) break;
+    if (key == key::Backspace) {
       --pos;
       ShowCursor(tk, false);
       if (pos > 0) {
@@ -110,19 +111,19 @@ void EditField(Toolkit& tk, std::string& text, int firstCol, int lastCol, int16_
         Print(tk, std::string(1, c));
       }
       ++pos;
-    } else if (key == -75) {
+    } else if (key == key::Left) {
       --pos;
-    } else if (key == -77) {
+    } else if (key == key::Right) {
       ++pos;
-    } else if (key == -71) {
+    } else if (key == key::Home) {
       pos = 1;
-    } else if (key == -79) {
+    } else if (key == key::End) {
       size_t last = f.buf.find_last_not_of(' ');
       pos = std::min(last == std::string::npos ? 1 : static_cast<int>(last) + 2, f.width);
-    } else if (key == -82) {
+    } else if (key == key::Ins) {
       tk.InsertMode = !tk.InsertMode;
       SetCursorShape(tk);
-    } else if (key == -83) {
+    } else if (key == key::Del) {
       f.RemoveAt(pos);
       ShowCursor(tk, false);
       f.ReprintFrom(tk, pos);

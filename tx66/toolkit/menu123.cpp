@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "tx66/toolkit/poplist_wait.h"
 #include "tx66/toolkit/screen.h"
 #include "tx66/toolkit/timing.h"
 
 namespace {
 
-constexpr int16_t kEnter = 13;
-constexpr int16_t kEsc = 27;
-constexpr int16_t kLeft = -75;
-constexpr int16_t kRight = -77;
 constexpr size_t kMaxText = 78;
 
 struct Word {
@@ -74,14 +71,14 @@ class MenuBar {
     for (;;) {
       Draw();
       switch (int16_t key = Wait()) {
-        case kEnter:
+        case key::Enter:
           return Count() > 0 ? current_ : 0;
-        case kEsc:
+        case key::Esc:
           return 0;
-        case kRight:
+        case key::Right:
           Step(+1);
           break;
-        case kLeft:
+        case key::Left:
           Step(-1);
           break;
         default:
@@ -131,10 +128,10 @@ class MenuBar {
   // highlight follows the pointer along the bar.
   int16_t MouseKey() {
     auto [row, col, left, right] = ReadPointer(tk_);
-    if (row != row_) return left || right ? kEsc : 0;
+    if (row != row_) return left || right ? key::Esc : 0;
     int w = WordAt(col);
     if (w == 0) return 0;
-    if (w == highlighted_) return right ? kEsc : left ? kEnter : 0;
+    if (w == highlighted_) return right ? key::Esc : left ? key::Enter : 0;
     current_ = w;  // presses that came with the move were read above and are dropped
     Draw();
     return 0;

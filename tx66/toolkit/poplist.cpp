@@ -9,20 +9,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/keys.h"
 #include "tx66/toolkit/poplist_wait.h"
 #include "tx66/toolkit/screen.h"
 #include "tx66/toolkit/timing.h"
 
 namespace {
 
-constexpr int16_t kEnter = 13;
-constexpr int16_t kEsc = 27;
-constexpr int16_t kUp = -72;
-constexpr int16_t kDown = -80;
-constexpr int16_t kPgUp = -73;
-constexpr int16_t kPgDn = -81;
-constexpr int16_t kHome = -71;
-constexpr int16_t kEnd = -79;
 
 constexpr char kDoubleHorizontal = static_cast<char>(205);
 constexpr unsigned char kUpTriangle = 30;
@@ -158,9 +151,9 @@ class PopList {
       int16_t key = Wait();
       activity_ = Now();
       switch (key) {
-        case kEnter:
+        case key::Enter:
           return sel_;
-        case kEsc:
+        case key::Esc:
           return 0;
         default:
           Handle(key);
@@ -261,8 +254,8 @@ class PopList {
     auto [row, col, left, right] = ReadPointer(tk_);
     if (row >= top_ + 2 && row <= bottom_ && col >= left_ && col <= right_) {
       int p = topItem_ + row - (top_ + 2);
-      if (right) return kEsc;
-      if (p == sel_) return left ? kEnter : 0;
+      if (right) return key::Esc;
+      if (p == sel_) return left ? key::Enter : 0;
       if (left) {
         sel_ = p;
         Draw();
@@ -271,14 +264,14 @@ class PopList {
       return 0;
     }
     if (!left && !right) return 0;
-    if (col < left_ - 1 || col > right_ + 1) return kEsc;
+    if (col < left_ - 1 || col > right_ + 1) return key::Esc;
     override_ = true;
     overrideRow_ = row;
     overrideCol_ = col;
     unsigned char c = tk_.m.Video().Char(row, col);
-    if (rows_ < count_ && row == top_ + 1) return c == kDownTriangle ? kPgDn : kPgUp;
-    if (rows_ < count_ && row == bottom_ + 1) return c == kUpTriangle ? kPgUp : kPgDn;
-    return kEsc;
+    if (rows_ < count_ && row == top_ + 1) return c == kDownTriangle ? key::PgDn : key::PgUp;
+    if (rows_ < count_ && row == bottom_ + 1) return c == kUpTriangle ? key::PgUp : key::PgDn;
+    return key::Esc;
   }
 
   // Waits for the next key (or the key a click stands for).
@@ -296,12 +289,12 @@ class PopList {
   void Handle(int16_t key) {
     const int oldSel = sel_, oldTop = topItem_, oldBot = botItem_;
     switch (key) {
-      case kDown: Down(); break;
-      case kUp: Up(); break;
-      case kPgUp: PageUp(); break;
-      case kPgDn: PageDown(); break;
-      case kHome: Home(); break;
-      case kEnd: End(); break;
+      case key::Down: Down(); break;
+      case key::Up: Up(); break;
+      case key::PgUp: PageUp(); break;
+      case key::PgDn: PageDown(); break;
+      case key::Home: Home(); break;
+      case key::End: End(); break;
       default:
         if (key < 0)
           ErrorTones(tk_);

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/keys.h"
 #include "tx66/toolkit/text.h"
-#include "tx66/toolkit/timing.h"
 
 namespace {
 
@@ -190,29 +190,6 @@ void StatusLine(Toolkit& tk, const std::string& text) {
 
 // Texts longer than 76 characters are cut so that the window stays between
 // columns 1 and 80.
-void MessageBox(Toolkit& tk, const std::string& text, double seconds) {
-  NewScreen(tk);
-  AlertTones(tk);
-  std::string t = text.substr(0, 76);
-  int len = static_cast<int>(t.size());
-  int left = 40 - len / 2;
-  int right = left + len + 1;
-  int style = 1, explode = 1, shadow = 1;
-  const ColourVariables& c = tk.Colours();
-  MAKEWIND(tk, 13, left, 13, right, style, c.MessageFore, c.WindowBack, explode, shadow, "");
-  SetPrintColours(tk, c.WindowFore, c.WindowBack);
-  Locate(tk, 13, left + 1);
-  Print(tk, t);
-  if (seconds != 0) {
-    int escaped = 0;
-    WAIT(tk, seconds, escaped);
-  } else {
-    StatusLine(tk, "Press any key to continue");
-    int16_t code = 0;
-    WaitKeyOrClick(tk, code);
-  }
-}
-
 int SETQUAD(Toolkit& /*tk*/, int& quadrant, int& row, int& col, int width, int height) {
   struct Place {
     int row, col;
@@ -354,7 +331,7 @@ void WaitMouseRelease(Toolkit& tk) {
 // --- keys ---
 
 int16_t KeyCodeOf(const KeyStroke& key) {
-  return key.code != 0 ? static_cast<int16_t>(key.code) : static_cast<int16_t>(-key.scan);
+  return key.code != 0 ? static_cast<int16_t>(key.code) : key::Extended(key.scan);
 }
 
 std::optional<KeyStroke> ReadKey(Toolkit& tk) { return tk.m.Keys().Read(); }
@@ -365,9 +342,9 @@ void PollKeyOrClick(Toolkit& tk, int16_t& code) {
   int left = 0, right = 0;
   MousePressCounts(tk, left, right);
   if (right)
-    code = 27;
+    code = key::Esc;
   else if (left)
-    code = 13;
+    code = key::Enter;
   else if (key)
     code = key->code;
 }
@@ -383,9 +360,9 @@ void WaitKeyOrClick(Toolkit& tk, int16_t& code) {
   }
   WaitMouseRelease(tk);
   if (right)
-    code = -68;
+    code = key::F10;
   else if (left)
-    code = 13;
+    code = key::Enter;
   else
     code = KeyCodeOf(*key);
 }

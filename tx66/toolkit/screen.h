@@ -26,9 +26,6 @@ void NewScreen(Toolkit& tk);
 // Clears row 25 and shows the text centred between two blinking marks; texts
 // of more than 71 characters are cut to 71.
 void StatusLine(Toolkit& tk, const std::string& text);
-// The text in a centred one-line window, then a wait of `seconds` (0: until a
-// key or button). Texts of more than 76 characters are cut to 76.
-void MessageBox(Toolkit& tk, const std::string& text, double seconds);
 // Centre point for a pop-up of the given size in a screen quadrant; answers the
 // status (0, or -2 for an unknown quadrant, which becomes 0).
 int SETQUAD(Toolkit& tk, int& quadrant, int& row, int& col, int width, int height);

@@ -2,6 +2,7 @@
 // the running time of day on the title band (CLOCK).
 #include "tx66/toolkit/timing.h"
 
+#include "platform/keys.h"
 #include "tx66/toolkit/screen.h"
 #include "tx66/toolkit/text.h"
 
@@ -38,7 +39,7 @@ void WAIT(Toolkit& tk, double& seconds, int& escaped) {
       return;
     }
     std::optional<KeyStroke> key = ReadKey(tk);
-    if (key && KeyCodeOf(*key) == 27) {
+    if (key && KeyCodeOf(*key) == key::Esc) {
       escaped = -1;
       return;
     }

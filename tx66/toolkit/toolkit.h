@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "formats/version.h"
 #include "platform/machine.h"
 
 // A saved 80 x 25 screen, each cell exactly as in video memory.
@@ -39,7 +40,7 @@ struct SettingsView {
     int16_t UseMono = 0;
     int16_t ColourDisplay = -1;
     ColourVariables Colours;
-    std::string ProgramVersion = "6.6a";
+    std::string ProgramVersion = TeloxVersion;
   };
   Defaults defaults;
 

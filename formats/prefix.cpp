@@ -1,8 +1,7 @@
 // Prefix expansion of telephone numbers.
-#include "tx66/modem/prefix.h"
+#include "formats/prefix.h"
 
 #include "formats/text.h"
-#include "tx66/program.h"
 
 void ApplyPrefix(const PrefixTexts& prefixTable, std::string& phone) {
   // At most as many characters go as the number had: one test per character.
@@ -24,5 +23,3 @@ void ApplyPrefix(const PrefixTexts& prefixTable, std::string& phone) {
     }
   }
 }
-
-void ApplyPrefix(Program& p, std::string& phone) { ApplyPrefix(p.Configuration.PrefixTable, phone); }

@@ -18,7 +18,7 @@
 #include <sstream>
 
 #include "platform/errors.h"
-#include "support/fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 

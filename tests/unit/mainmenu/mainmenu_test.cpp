@@ -10,15 +10,16 @@
 
 #include "formats/directory_record.h"
 #include "formats/text.h"
+#include "platform/keys.h"
 #include "platform/sim/sim_modem.h"
 #include "support/fixture.h"
 #include "tx66/directory/directory_file.h"
 #include "tx66/mainmenu/mainmenu.h"
-#include "tx66/startup/startup.h"
+#include "tx66/panel/panel.h"
 
 namespace {
 
-constexpr int16_t Enter = 13, Esc = 27, Down = -80, End = -79;
+constexpr int16_t Enter = key::Enter, Esc = key::Esc, Down = key::Down, End = key::End;
 
 // Ends a run of the main menu where the test has seen enough.
 struct Stop {};
@@ -464,6 +465,25 @@ TEST_F(MainMenuTest, AnEmptyDirectoryHasNoList) {
   ThenStop(6);
   Run();
   EXPECT_EQ(s().SelectedEntry, 0);
+}
+
+// After a deletion from the update menu the main menu reloads the rewritten
+// file and the selection is gone.
+TEST_F(MainMenuTest, ReloadsAfterADeletion) {
+  LoadThree();
+  p->modem.ComPort = 1;
+  p->sel.SelectedEntry = 2;
+  sim.ThenType("U\r");  // UPDATE THE DIRECTORY
+  sim.ThenType("D\r");  // Delete selected entry
+  sim.ThenType("\r");   // DELETE
+  sim.Then([&](SimMachine& m) {
+    EXPECT_EQ(p->dir.RecordCount, 3);
+    EXPECT_EQ(p->sel.SelectedEntry, 0);
+    EXPECT_EQ(m.FindRow("S E L E C T E D"), 0) << m.ScreenDump();
+    throw Stop{};
+  });
+  EXPECT_THROW(MainMenu(*p), Stop);
+  EXPECT_EQ(TrimRight(p->dir.DirectoryEntries[2].Name), "Cy");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Start-up: the command-line words, path splitting, the options, the directory
+// Start-up: the command-line words, the options, the directory
 // and configuration paths, the tables, the version screen, the whole start-up
 // on the simulated machine, the drive-not-ready dialog and Quit.
 #include <gtest/gtest.h>
@@ -8,7 +8,10 @@
 
 #include "formats/directory_record.h"
 #include "formats/text.h"
+#include "platform/keys.h"
 #include "support/fixture.h"
+#include "tx66/directory/directory_file.h"
+#include "tx66/shutdown/shutdown.h"
 #include "tx66/startup/startup.h"
 #include "tx66/toolkit/screen.h"
 
@@ -46,46 +49,6 @@ TEST(Comline, SplitsUpperCasesAndStopsAtTheLimit) {
     for (size_t i = 0; i < c.words.size(); ++i) EXPECT_EQ(words[i + 1], c.words[i]) << c.line;
     for (int i = count + 1; i <= c.max; ++i) EXPECT_EQ(words[i], "") << c.line;
   }
-}
-
-TEST(LastBackslash, IsOneBasedAndZeroWithoutOne) {
-  EXPECT_EQ(LastBackslash(""), 0);
-  EXPECT_EQ(LastBackslash("HOME"), 0);
-  EXPECT_EQ(LastBackslash("\\"), 1);
-  EXPECT_EQ(LastBackslash("C:\\"), 3);
-  EXPECT_EQ(LastBackslash("C:\\PHONES\\HOME"), 10);
-}
-
-TEST(SplitPath, CutsTheExtensionAndMovesThePath) {
-  struct {
-    std::string name, path;  // in
-    std::string wantName, wantPath;
-    int16_t changed;
-  } cases[] = {
-      {"C:\\PHONES\\HOME", "", "HOME", "C:\\PHONES\\", -1},
-      {"C:\\PHONE.DIR", "", "PHONE", "C:\\", -1},
-      // A period before the last backslash cuts the name there.
-      {"C:\\OLD.V2\\LIST", "", "OLD", "C:\\", -1},
-      {"a:list", "", "LIST", "A:", -1},
-      {"c:\\phones\\  my ", "", "MY", "C:\\PHONES\\", -1},
-      // No path in the name: the path is left as it was.
-      {"  home ", "D:\\KEEP\\", "HOME", "D:\\KEEP\\", 0},
-      {"work.dir", "D:\\KEEP\\", "WORK", "D:\\KEEP\\", -1},
-      {"", "", "", "", 0},
-  };
-  for (const auto& c : cases) {
-    std::string name = c.name, path = c.path;
-    int16_t changed = 0;
-    SplitPath(name, path, changed);
-    EXPECT_EQ(name, c.wantName) << c.name;
-    EXPECT_EQ(path, c.wantPath) << c.name;
-    EXPECT_EQ(changed, c.changed) << c.name;
-  }
-  // changed is only ever set, never cleared.
-  std::string name = "HOME", path;
-  int16_t changed = -1;
-  SplitPath(name, path, changed);
-  EXPECT_EQ(changed, -1);
 }
 
 TEST_F(StartupTest, SizeAndMonochromeOptions) {
@@ -289,7 +252,7 @@ TEST_F(DriveNotReadyTest, EscapeShowsItAgainAndTryAgainRestarts) {
 TEST_F(DriveNotReadyTest, QuitEndsWithTheStartColours) {
   s().StartForeground = 7;
   s().StartBackground = 0;
-  ThenDialog({-80, 13});
+  ThenDialog({key::Down, key::Enter});
   EXPECT_THROW(DriveNotReadyDialog(*p), ProgramExit);
   EXPECT_EQ(notes.size(), 1u);
   EXPECT_EQ(Trim(sim.RowText(25)), "");

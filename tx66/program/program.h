@@ -2,12 +2,12 @@
 // All state of one run of the program. A test builds a fresh Program on a fresh
 // simulated machine; "Try again" builds a new one.
 #include "platform/machine.h"
-#include "tx66/calls/calls_state.h"
-#include "tx66/config/configuration.h"
-#include "tx66/directory/directory_state.h"
-#include "tx66/mainmenu/selection_state.h"
-#include "tx66/modem/modem_state.h"
-#include "tx66/startup/startup_state.h"
+#include "tx66/program/calls_state.h"
+#include "tx66/program/configuration.h"
+#include "tx66/program/directory_state.h"
+#include "tx66/program/selection_state.h"
+#include "tx66/program/modem_state.h"
+#include "tx66/program/startup_state.h"
 #include "tx66/toolkit/toolkit.h"
 
 struct Program {

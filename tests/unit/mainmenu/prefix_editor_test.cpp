@@ -9,17 +9,17 @@
 #include <string>
 
 #include "formats/directory_record.h"
+#include "platform/keys.h"
 #include "support/fixture.h"
-#include "tx66/config/configuration.h"
+#include "tx66/program/configuration.h"
 #include "tx66/directory/directory_file.h"
 #include "tx66/mainmenu/mainmenu.h"
 #include "tx66/modem/prefix_editor.h"
-#include "tx66/startup/startup.h"
 
 namespace {
 
-constexpr char Esc = 27;
-constexpr int16_t Up = -72, Down = -80;
+constexpr char Esc = key::Esc;
+constexpr int16_t Up = key::Up, Down = key::Down;
 struct Stop {};
 
 // TELOX.CFG as the program writes it, with the ten prefixes given.

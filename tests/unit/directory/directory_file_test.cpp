@@ -11,7 +11,6 @@
 #include "formats/text.h"
 #include "support/fixture.h"
 #include "tx66/directory/directory_file.h"
-#include "tx66/startup/startup.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/fixture.h"
-#include "tx66/config/configuration.h"
+#include "tx66/program/configuration.h"
 
 namespace {
 

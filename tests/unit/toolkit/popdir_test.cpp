@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "support/fixture.h"
+#include "support/toolkit_fixture.h"
 #include "tx66/toolkit/popdir.h"
 
 namespace {
 
-class PopdirTest : public SimTest {
+class PopdirTest : public ToolkitTest {
  protected:
   // POPDIR as the directory chooser calls it.
   int Pick(const std::string& pattern) {

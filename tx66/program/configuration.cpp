@@ -1,9 +1,10 @@
 // Reading and writing TELOX.CFG, and the colour set-up.
-#include "tx66/config/configuration.h"
+#include "tx66/program/configuration.h"
 
 #include "formats/config_file.h"
 #include "platform/errors.h"
-#include "tx66/program.h"
+#include "tx66/program/program.h"
+#include "tx66/toolkit/message.h"
 #include "tx66/toolkit/screen.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "support/fixture.h"
+#include "support/toolkit_fixture.h"
 
 namespace {
 
@@ -13,9 +13,9 @@ constexpr int kFg = 1, kBg = 7;
 constexpr int kBarAttr = 0x71;        // 7 * 16 + 1
 constexpr int kHighlightAttr = 0x17;  // 1 * 16 + 7
 
-class Menu123Test : public SimTest {
+class Menu123Test : public ToolkitTest {
  protected:
-  Menu123Test() { p->Configuration.SoundOn = 0; }  // the menu's tones sound anyway
+  Menu123Test() { settings().SoundOn = 0; }  // the menu's tones sound anyway
 
   struct Call {
     std::string words = "SAVE CANCEL EDIT QUIT";

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "support/fixture.h"
+#include "support/toolkit_fixture.h"
 
 namespace {
 
@@ -30,9 +30,9 @@ std::vector<std::string> Numbered(int count) {
   return items;
 }
 
-class PopListTest : public SimTest {
+class PopListTest : public ToolkitTest {
  protected:
-  PopListTest() { p->Configuration.SoundOn = 0; }  // the list's tones sound anyway
+  PopListTest() { settings().SoundOn = 0; }  // the list's tones sound anyway
 
   struct Call {
     std::vector<std::string> items;

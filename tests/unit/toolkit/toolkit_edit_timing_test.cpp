@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "support/fixture.h"
+#include "platform/keys.h"
+#include "support/toolkit_fixture.h"
 #include "tx66/toolkit/editfield.h"
 #include "tx66/toolkit/screen.h"
 #include "tx66/toolkit/text.h"
@@ -12,10 +13,10 @@
 
 namespace {
 
-constexpr int16_t kLeft = -75, kRight = -77, kUp = -72, kHome = -71, kEnd = -79, kIns = -82, kDel = -83,
-                  kF10 = -68;
+constexpr int16_t kLeft = key::Left, kRight = key::Right, kUp = key::Up, kHome = key::Home, kEnd = key::End,
+                  kIns = key::Ins, kDel = key::Del, kF10 = key::F10;
 
-class EditTest : public SimTest {
+class EditTest : public ToolkitTest {
  protected:
   static constexpr int kRow = 10;
   // Edits `text` in columns firstCol..lastCol with the cursor at startCol, the
@@ -168,14 +169,14 @@ TEST_F(EditTest, ClockRunsWhileEditingAndTheFieldKeepsItsColours) {
 
 // --- WAIT and DELAY ---
 
-class TimingTest : public SimTest {};
+class TimingTest : public ToolkitTest {};
 
 // A fresh machine and program for one case of a table: a wait leaves unused
 // script time behind, which the next case must not inherit.
 struct FreshMachine {
   SimMachine sim;
-  Program p{sim};
-  Toolkit& tk() { return p.tk; }
+  Toolkit toolkit{sim};
+  Toolkit& tk() { return toolkit; }
 };
 
 TEST_F(TimingTest, WaitCorrectsAnImpossibleTime) {

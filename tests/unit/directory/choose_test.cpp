@@ -8,13 +8,13 @@
 
 #include "formats/directory_record.h"
 #include "formats/text.h"
+#include "platform/keys.h"
 #include "support/fixture.h"
 #include "tx66/directory/choose.h"
-#include "tx66/startup/startup.h"
 
 namespace {
 
-constexpr int16_t Enter = 13, Esc = 27, Down = -80;
+constexpr int16_t Enter = key::Enter, Esc = key::Esc, Down = key::Down;
 
 class ChooseTest : public SimTest {
  protected:

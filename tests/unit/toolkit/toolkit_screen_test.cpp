@@ -2,12 +2,13 @@
 // mouse layer, keyboard-or-button polls and sounds, on the simulated machine.
 #include <gtest/gtest.h>
 
-#include "support/fixture.h"
+#include "support/toolkit_fixture.h"
+#include "tx66/toolkit/message.h"
 #include "tx66/toolkit/screen.h"
 
 namespace {
 
-class ScreenTest : public SimTest {
+class ScreenTest : public ToolkitTest {
  protected:
   // Fills the screen with '.' in attribute 0x4E so that untouched cells show.
   void Fill() {
@@ -203,7 +204,7 @@ TEST_F(ScreenTest, NewScreenShowsVersionAndDate) {
     int clearAttr;
   } cases[] = {{0, 0x33}, {1, 0x00}};
   for (const Case& c : cases) {
-    p->Configuration.UseMono = c.useMono;
+    settings().UseMono = c.useMono;
     sim.clock.Set(5, 9, 1991, 10, 0, 0);
     Fill();
     NewScreen(tk());
@@ -214,8 +215,8 @@ TEST_F(ScreenTest, NewScreenShowsVersionAndDate) {
     EXPECT_FALSE(sim.Video().GetCursor().visible);
     EXPECT_EQ(sim.RowText(12), std::string(80, ' '));
     EXPECT_EQ(sim.Attr(12, 40), c.clearAttr);
-    EXPECT_EQ(tk().console.fore, p->colours.WindowFore);
-    EXPECT_EQ(tk().console.back, p->colours.ScreenBack);
+    EXPECT_EQ(tk().console.fore, settings().Colours.WindowFore);
+    EXPECT_EQ(tk().console.back, settings().Colours.ScreenBack);
   }
 }
 
@@ -229,8 +230,8 @@ TEST_F(ScreenTest, StatusLineColumnsAndColours) {
       {0, 0, 0x00, 0x8F, 0x0F},
   };
   for (const Case& c : cases) {
-    p->Configuration.UseMono = c.useMono;
-    p->start.ColourDisplay = c.colourDisplay;
+    settings().UseMono = c.useMono;
+    settings().ColourDisplay = c.colourDisplay;
     Fill();
     StatusLine(tk(), "abc");
     std::string row = sim.RowText(25);
@@ -498,7 +499,7 @@ TEST_F(ScreenTest, SoundsFollowTheSoundSetting) {
       {ToneLow, 0, {}},
   };
   for (const Case& c : cases) {
-    p->Configuration.SoundOn = c.soundOn;
+    settings().SoundOn = c.soundOn;
     sim.speaker.notes.clear();
     c.sound(tk());
     ASSERT_EQ(sim.speaker.notes.size(), c.notes.size());

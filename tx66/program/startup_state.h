@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/version.h"
+
 struct StartupState {
-  std::string ProgramVersion = "6.6a";
-  std::string BuildDate = "May 19, 1991";
+  std::string ProgramVersion = TeloxVersion;
+  std::string BuildDate = TeloxBuildDate;
   int16_t ColourDisplay = -1;
   int16_t StartForeground = 7;
   int16_t StartBackground = 0;

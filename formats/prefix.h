@@ -4,8 +4,6 @@
 #include <array>
 #include <string>
 
-struct Program;
-
 // PrefixTable: entries 1 to 10 belong to the letters A to J; entry 0 is unused.
 using PrefixTexts = std::array<std::string, 11>;
 
@@ -14,5 +12,3 @@ using PrefixTexts = std::array<std::string, 11>;
 // replaced by its prefix. Each letter's scan covers the length the number had
 // when that letter's scan began.
 void ApplyPrefix(const PrefixTexts& prefixTable, std::string& phone);
-// The same with the program's own PrefixTable.
-void ApplyPrefix(Program& p, std::string& phone);

@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "support/fixture.h"
-#include "tx66/modem/prefix.h"
+#include "formats/prefix.h"
 
 namespace {
 
@@ -44,15 +43,6 @@ TEST(ApplyPrefix, CleansAndExpands) {
     ApplyPrefix(c.prefixes, phone);
     EXPECT_EQ(phone, c.want) << c.name;
   }
-}
-
-class ApplyPrefixProgram : public SimTest {};
-
-TEST_F(ApplyPrefixProgram, UsesTheConfiguredTable) {
-  p->Configuration.PrefixTable[10] = "*70,";
-  std::string phone = "j555";
-  ApplyPrefix(*p, phone);
-  EXPECT_EQ(phone, "*70,555");
 }
 
 }  // namespace

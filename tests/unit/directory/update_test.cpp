@@ -13,15 +13,14 @@
 
 #include "formats/directory_record.h"
 #include "formats/text.h"
+#include "platform/keys.h"
 #include "support/fixture.h"
 #include "tx66/directory/directory_file.h"
 #include "tx66/directory/update.h"
-#include "tx66/mainmenu/mainmenu.h"
-#include "tx66/startup/startup.h"
 
 namespace {
 
-constexpr char Esc = 27;
+constexpr char Esc = key::Esc;
 constexpr size_t RecordLength = DirectoryRecord::RecordLength;
 const char* const FailureText = "Unable to write changes to directory!!!!";
 
@@ -419,26 +418,6 @@ TEST_F(UpdateTest, NoSelectionForEditDeleteAndCopy) {
   sim.ThenType("O\r");
   ThenMessage("There is no deleted entry to restore");
   RunUpdate();
-}
-
-// From the main menu: after a deletion the menu reloads the rewritten file and
-// the selection is gone.
-TEST_F(UpdateTest, MainMenuReloadsAfterADeletion) {
-  struct Stop {};
-  Start(Numbered(3));
-  FillMenuItems(p->start);
-  p->modem.ComPort = 1;
-  Selected() = 2;
-  sim.ThenType("U\r");  // UPDATE THE DIRECTORY
-  ThenDelete();
-  sim.Then([&](SimMachine& m) {
-    EXPECT_EQ(p->dir.RecordCount, 3);
-    EXPECT_EQ(Selected(), 0);
-    EXPECT_EQ(m.FindRow("S E L E C T E D"), 0) << m.ScreenDump();
-    throw Stop{};
-  });
-  EXPECT_THROW(MainMenu(*p), Stop);
-  EXPECT_EQ(p->dir.DirectoryEntries[2], Numbered(3)[2]);
 }
 
 // --- the clipboard store and restoring ---
