@@ -273,6 +273,69 @@ void PrintAt(Toolkit& tk, const std::string& text, int row, int col, int width) 
   Print(tk, text);
 }
 
+// --- the text window ---
+
+namespace {
+
+// Moves rows top+1 .. bottom of the text window up by one and blanks the last.
+void ScrollTextWindow(Toolkit& tk) {
+  VideoMemory& v = tk.m.Video();
+  const ConsoleState& c = tk.console;
+  for (int row = c.windowTop; row < c.windowBottom; ++row)
+    for (int col = 1; col <= kCols; ++col) v.SetCell(row, col, v.Cell(row + 1, col));
+  for (int col = 1; col <= kCols; ++col) v.SetCell(c.windowBottom, col, MakeCell(' ', PrintAttribute(tk)));
+}
+
+// The cursor to column 1 of the next row of the text window, scrolling at its end.
+void NextTextRow(Toolkit& tk, int& row) {
+  if (row >= tk.console.windowBottom) {
+    ScrollTextWindow(tk);
+    row = tk.console.windowBottom;
+  } else {
+    ++row;
+  }
+}
+
+}  // namespace
+
+void SetTextWindow(Toolkit& tk, int top, int bottom) {
+  if (top < 1 || bottom > VideoMemory::Rows || top > bottom) {
+    top = 1;
+    bottom = VideoMemory::Rows;
+  }
+  tk.console.windowTop = top;
+  tk.console.windowBottom = bottom;
+  Locate(tk, top, 1);
+}
+
+void ClearTextWindow(Toolkit& tk) {
+  VideoMemory& v = tk.m.Video();
+  const uint16_t blank = MakeCell(' ', PrintAttribute(tk));
+  for (int row = tk.console.windowTop; row <= tk.console.windowBottom; ++row)
+    for (int col = 1; col <= kCols; ++col) v.SetCell(row, col, blank);
+  Locate(tk, tk.console.windowTop, 1);
+}
+
+void PrintLine(Toolkit& tk, const std::string& text) {
+  VideoMemory& v = tk.m.Video();
+  int row = v.GetCursor().row;
+  int col = v.GetCursor().col;
+  if (row < tk.console.windowTop || row > tk.console.windowBottom) {
+    row = tk.console.windowTop;
+    col = 1;
+  }
+  const int attribute = PrintAttribute(tk);
+  for (char ch : text) {
+    if (col > kCols) {
+      NextTextRow(tk, row);
+      col = 1;
+    }
+    v.SetCell(row, col++, MakeCell(ch, attribute));
+  }
+  NextTextRow(tk, row);
+  Locate(tk, row, 1);
+}
+
 // --- the mouse layer ---
 
 void MouseInit(Toolkit& tk, int& present) {

@@ -46,6 +46,21 @@ void PrintCentred(Toolkit& tk, const std::string& text, int row);
 void BlankField(Toolkit& tk, int row, int col, int width);
 void PrintAt(Toolkit& tk, const std::string& text, int row, int col, int width);
 
+// --- the text window (rows top to bottom that scroll) ---
+
+// Makes rows top to bottom the text window (bounds outside 1 to 25, or reversed,
+// give the whole screen) and puts the cursor at its first row, column 1.
+void SetTextWindow(Toolkit& tk, int top, int bottom);
+// Clears the text window in the current colours; the cursor goes to its first
+// row, column 1.
+void ClearTextWindow(Toolkit& tk);
+// Prints the text at the cursor in the current colours and ends the line: a
+// text passing column 80 goes on at the next row, and a row past the window's
+// last scrolls the window up by one, the new last row blank in the current
+// colours. The cursor ends at column 1 of the row after the text. A cursor
+// outside the window starts at the window's first row.
+void PrintLine(Toolkit& tk, const std::string& text);
+
 // --- the mouse layer (silent while no mouse is present) ---
 
 void MouseInit(Toolkit& tk, int& present);

@@ -20,3 +20,9 @@ void Trap(Toolkit& tk, int number) {
   if (!tk.trap.Catches(number)) throw FatalError{static_cast<int16_t>(number)};
   tk.ErrorNumber = static_cast<int16_t>(number);
 }
+
+int16_t Trapped(Toolkit& tk, int number) {
+  tk.ErrorNumber = 0;
+  Trap(tk, number);
+  return tk.ErrorNumber;
+}

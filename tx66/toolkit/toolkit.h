@@ -83,6 +83,10 @@ class ErrorTrap {
 struct ConsoleState {
   int fore = 7;
   int back = 0;
+  // The text window: the rows PrintLine and ClearTextWindow work in, and
+  // which scroll up when a line is written past the last one.
+  int windowTop = 1;
+  int windowBottom = 25;
 };
 
 struct Toolkit {
@@ -117,6 +121,11 @@ struct Toolkit {
 // Hands an operation's error number to the trap in force: 0 does nothing, a
 // trapped number is stored in ErrorNumber, any other throws FatalError.
 void Trap(Toolkit& tk, int number);
+// One operation under the trap in force, on its own: ErrorNumber is cleared,
+// the operation's error number handed to the trap, and the number trapped
+// answered (0 when the operation succeeded). A number the trap does not catch
+// throws FatalError as with Trap.
+int16_t Trapped(Toolkit& tk, int number);
 
 // Puts another trap in force for the lifetime of the guard.
 class LocalTrap {

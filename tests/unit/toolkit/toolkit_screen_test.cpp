@@ -511,3 +511,52 @@ TEST_F(ScreenTest, SoundsFollowTheSoundSetting) {
 }
 
 }  // namespace
+
+// --- the text window ---
+
+namespace {
+
+class TextWindowTest : public ScreenTest {};
+
+// Rows 5 to 7 scroll; the rows around them stay as they were; a line longer
+// than the screen is wide goes on at the next row; ending a line on the last
+// row scrolls, and the new last row is blank in the print colours.
+TEST_F(TextWindowTest, LinesScrollWithinTheWindowOnly) {
+  Fill();
+  SetPrintColours(tk(), 15, 1);
+  SetTextWindow(tk(), 5, 7);
+  ClearTextWindow(tk());
+  EXPECT_EQ(Chars(4, 1, 3), "...");
+  EXPECT_EQ(Chars(8, 1, 3), "...");
+  EXPECT_EQ(sim.Attr(5, 1), 0x1F);
+  PrintLine(tk(), "one");
+  PrintLine(tk(), "two");
+  EXPECT_EQ(Chars(5, 1, 4), "one ");
+  EXPECT_EQ(Chars(6, 1, 4), "two ");
+  // Two rows, the second after a scroll; the line's end scrolls again.
+  PrintLine(tk(), std::string(80, 'x') + "yz");
+  EXPECT_EQ(Chars(5, 1, 80), std::string(80, 'x'));
+  EXPECT_EQ(Chars(6, 1, 3), "yz ");
+  PrintLine(tk(), "last");
+  EXPECT_EQ(Chars(5, 1, 3), "yz ");
+  EXPECT_EQ(Chars(6, 1, 5), "last ");
+  EXPECT_EQ(Chars(4, 1, 3), "...");
+  EXPECT_EQ(Chars(8, 1, 3), "...");
+  EXPECT_EQ(sim.Video().GetCursor().row, 7);
+  EXPECT_EQ(sim.Video().GetCursor().col, 1);
+  EXPECT_EQ(sim.RowText(7), std::string(80, ' '));
+  EXPECT_EQ(sim.Attr(7, 80), 0x1F);
+}
+
+TEST_F(TextWindowTest, ImpossibleBoundsGiveTheWholeScreen) {
+  const struct {
+    int top, bottom;
+  } cases[] = {{0, 24}, {5, 26}, {9, 8}};
+  for (const auto& c : cases) {
+    SetTextWindow(tk(), c.top, c.bottom);
+    EXPECT_EQ(tk().console.windowTop, 1) << c.top << " " << c.bottom;
+    EXPECT_EQ(tk().console.windowBottom, 25) << c.top << " " << c.bottom;
+  }
+}
+
+}  // namespace
