@@ -24,6 +24,7 @@ int MouseDriver::Reset() {
   if (!installed_) return 0;
   Pump();
   presses_[Left] = presses_[Right] = 0;
+  wheel_ = 0;
   visible_ = false;
   xMin_ = 0;
   yMin_ = 0;
@@ -59,6 +60,11 @@ int MouseDriver::PressCount(Button b) {
   return n;
 }
 
+int MouseDriver::WheelCount() {
+  Pump();
+  return std::exchange(wheel_, 0);
+}
+
 // The driver accepts the bounds in either order.
 void MouseDriver::SetLimits(int xMin, int yMin, int xMax, int yMax) {
   xMin_ = std::min(xMin, xMax);
@@ -86,6 +92,11 @@ void MouseDriver::Release(Button b, int row, int col) {
   if (!installed_ || !Valid(b)) return;
   MotionAt(row, col);
   held_ &= ~Bit(b);
+}
+
+void MouseDriver::Wheel(bool up) {
+  if (!installed_) return;
+  wheel_ = std::clamp(wheel_ + (up ? -1 : 1), -INT16_MAX, static_cast<int>(INT16_MAX));
 }
 
 void MouseDriver::Clamp() {

@@ -25,6 +25,9 @@ class MouseDriver {
   // clears the count.
   int PressCount(Button b);
   void SetLimits(int xMin, int yMin, int xMax, int yMax);
+  // Notches the wheel has turned since the previous query, negative away from
+  // the user (up), positive towards (down); the query clears the count.
+  int WheelCount();
 
   // --- what a machine feeds in ---
   void SetInstalled(bool installed, int buttons = 2) {
@@ -36,6 +39,8 @@ class MouseDriver {
   void MotionAt(int row, int col);
   void Press(Button b, int row, int col);
   void Release(Button b, int row, int col);
+  // The wheel turned one notch: up (away from the user) or down.
+  void Wheel(bool up);
   // Called before every query so that a machine can fetch events waiting in
   // its input first.
   std::function<void()> pump;
@@ -55,5 +60,6 @@ class MouseDriver {
   int xMin_ = 0, yMin_ = 0, xMax_ = 639, yMax_ = 199;
   int held_ = 0;
   int presses_[2] = {0, 0};
+  int wheel_ = 0;
   int64_t pressesReported_ = 0;
 };

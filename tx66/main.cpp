@@ -2,10 +2,11 @@
 // the program on it, and starts it over for "Try again". The terminal is given
 // back (the machine destroyed) before anything is printed on the way out.
 #include <cstdio>
-#include <cstring>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "formats/version.h"
 #include "platform/errors.h"
@@ -24,12 +25,47 @@ constexpr const char* Usage =
     "             (\".DIR\" is added; its folder also holds TELOX.CFG and TELOX.LOG)\n"
     "  /B         monochrome colours\n"
     "  /SIZE:n    room for n entries (default 500)\n"
-    "  --help     show this text and exit\n"
+    "  -h, --help show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
     "Environment: DIAL (the directory file when none is named), TELOXCFG (the\n"
     "folder of TELOX.CFG and TELOX.LOG), COMPORT, TELOXDRIVES, TELOXCOM1,\n"
-    "TELOXCOM2, TELOXPRN, TELOXSOUND, NO_COLOR.\n";
+    "TELOXCOM2, TELOXPRN, TELOXSOUND, NO_COLOR.\n"
+    "\n"
+    "Keys: arrows, PgUp, PgDn, Home and End move; a letter jumps to the next item\n"
+    "that begins with it; ENTER chooses, ESC backs out; Ins switches insert and\n"
+    "overtype; the left mouse button is ENTER, the right one ESC. Ctrl-Z suspends,\n"
+    "Ctrl-C quits. See man tx66.\n";
+
+// What the command line asks before the program starts.
+enum class Request { Run, Help, Version, Unknown };
+
+// --help (-h) or --version anywhere on the line wins; otherwise a word that
+// begins with "-" is an unknown option (the program's own options begin with
+// "/"). The words are split as the program splits its command line, on blanks
+// and tabs, also inside one argument. `unknown` receives the first unknown
+// option.
+Request ReadRequest(int argc, char** argv, std::string& unknown) {
+  Request request = Request::Run;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    size_t start = 0;
+    while (start < arg.size()) {
+      const size_t end = std::min(arg.find_first_of(" \t", start), arg.size());
+      const std::string_view word = arg.substr(start, end - start);
+      start = end + 1;
+      if (word == "--help" || word == "-h") return Request::Help;
+      if (word == "--version") return Request::Version;
+      if (!word.empty() && word[0] == '-' && request == Request::Run) {
+        request = Request::Unknown;
+        unknown = word;
+      }
+    }
+  }
+  return request;
+}
+
+constexpr int kUsageError = 2;
 
 // The devices the machine does not bring itself: the serial port, whose COM1
 // and COM2 are the devices TELOXCOM1 and TELOXCOM2 name.
@@ -53,17 +89,24 @@ void ResetMachine(Machine& machine) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(Usage, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("tx66 %s\n", TeloxVersion);
-    return 0;
+  std::string unknown;
+  switch (ReadRequest(argc, argv, unknown)) {
+    case Request::Help:
+      std::fputs(Usage, stdout);
+      return 0;
+    case Request::Version:
+      std::printf("tx66 %s\n", TeloxVersion);
+      return 0;
+    case Request::Unknown:
+      std::fprintf(stderr, "tx66: unknown option %s; see tx66 --help\n", unknown.c_str());
+      return kUsageError;
+    case Request::Run:
+      break;
   }
 
   std::unique_ptr<LinuxMachine> machine;
   auto fail = [&machine](const char* message) {
+    LinuxSerialPort::HangUpAll();
     machine.reset();  // the terminal as it was, before the message
     std::fprintf(stderr, "tx66: %s\n", message);
     return 1;

@@ -7,6 +7,7 @@
 #include "platform/linux/display.h"
 
 #include <curses.h>
+#include <term.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -46,6 +48,8 @@ struct Emergency {
   // The program's own line settings, kept while it is stopped.
   struct termios programSettings;
   volatile sig_atomic_t haveProgramSettings = 0;
+  // The terminal was handed back for a stop and not yet taken again.
+  volatile sig_atomic_t handedBack = 0;
 };
 Emergency emergency;
 Display* openDisplay = nullptr;
@@ -113,6 +117,35 @@ chtype PlainGlyph(uint8_t b) {
   }
 }
 
+// The terminal named by TERM is known and can move the cursor to any cell.
+// Asked before curses takes the terminal, so that a terminal it cannot drive
+// (TERM=dumb, an unknown TERM) is refused before anything is sent to it.
+bool CanAddressCursor() {
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return false;
+  const bool can = Capability("cup") != nullptr;
+  del_curterm(set_curterm(nullptr));
+  return can;
+}
+
+// The signals a display write must not be cut by: a stop or an end in the
+// middle of an escape sequence would leave half of it on the shell's screen.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGTSTP, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &old_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
 // The cursor style (DECSCUSR) for a shape: a blinking underline for the
 // overtype scan lines, a blinking block for the insert half block.
 int CursorStyle(const VideoMemory::Cursor& c) { return c.end - c.start <= 1 ? 3 : 1; }
@@ -126,17 +159,19 @@ Display::Display() {
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
+  if (!CanAddressCursor()) {
+    const char* term = std::getenv("TERM");
+    throw std::runtime_error(std::string("this terminal (TERM=") + (term ? term : "") +
+                             ") cannot show the TELOX screen");
+  }
   emergency.haveSettings = tcgetattr(STDIN_FILENO, &emergency.settings) == 0;
   screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) {
-    const char* term = std::getenv("TERM");
-    throw std::runtime_error(std::string("TELOX cannot use the terminal type \"") +
-                             (term ? term : "") + "\"");
-  }
+  if (screen_ == nullptr) throw std::runtime_error("TELOX cannot take the terminal");
   open_ = true;
   openDisplay = this;
   set_escdelay(25);
   raw();
+  KeepSignalKeys();
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
@@ -202,6 +237,16 @@ void Display::SetUpColours() {
     if (a & 0x80) attrs |= A_BLINK;
     looks_[a] = {attrs, static_cast<short>(first + bg * foregrounds + (fg % foregrounds))};
   }
+}
+
+// Ctrl-C, Ctrl-Z and Ctrl-\ stay the terminal's signal keys (its own intr,
+// susp and quit characters): they end and suspend the program as in other
+// full-screen programs, also while it is busy. Every other key comes raw.
+void Display::KeepSignalKeys() {
+  struct termios t;
+  if (tcgetattr(STDIN_FILENO, &t) != 0) return;
+  t.c_lflag |= ISIG;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) def_prog_mode();
 }
 
 void Display::MouseOn() {
@@ -295,6 +340,9 @@ void Display::ShowTooSmall() {
 
 void Display::Render(const VideoMemory& video) {
   if (!open_ || suspended_) return;
+  const SignalsHeld held;
+  // After a stop nothing is drawn before the terminal is the program's again.
+  if (emergency.handedBack) TakeBack();
   if (TooSmall()) {
     ShowTooSmall();
     return;
@@ -340,11 +388,13 @@ void Display::DrawCell(int row, int col, uint16_t cell) {
   }
 }
 
+// The cursor is shown in its normal form: the "very visible" form of some
+// terminal descriptions (screen, tmux) does not undo a hidden cursor. Its
+// shape is the cursor style, sent after the update.
 void Display::PlaceCursor(const VideoMemory::Cursor& c) {
-  const int mode = !c.visible ? 0 : (c.end - c.start <= 1 ? 1 : 2);
+  const int mode = c.visible ? 1 : 0;
   if (mode != cursorMode_) {
-    // A terminal without the very visible cursor keeps the normal one.
-    if (curs_set(mode) == ERR && mode == 2) curs_set(1);
+    curs_set(mode);
     cursorMode_ = mode;
   }
   move(c.row - 1, c.col - 1);
@@ -387,6 +437,7 @@ void Display::HandBackForStop() noexcept {
   if (!emergency.armed) return;
   emergency.haveProgramSettings = tcgetattr(STDIN_FILENO, &emergency.programSettings) == 0;
   WriteEmergency();
+  emergency.handedBack = 1;
 }
 
 void Display::TakeBackAfterStop() noexcept {
@@ -395,11 +446,34 @@ void Display::TakeBackAfterStop() noexcept {
   tcsetattr(STDIN_FILENO, TCSANOW, &emergency.programSettings);
 }
 
-// curses takes the terminal again as after endwin(): its next update brings
-// back the line settings, the full-screen mode, the keypad and the cursor;
-// the mouse reports are switched on here, and everything is redrawn.
+// The terminal was handed back for a stop, which left the full-screen mode
+// and showed the cursor: both are taken again as they are (leaving the
+// full-screen mode once more would put the shell's cursor back where the
+// program started, and the next prompt over what the shell printed since),
+// the mouse reports switched on, and everything is redrawn.
+void Display::TakeBack() {
+  emergency.handedBack = 0;
+  takenBack_ = true;
+  reset_prog_mode();
+  for (const char* cap : {"smcup", "smkx"})
+    if (const char* s = Capability(cap)) WriteAll(s);
+  curs_set(1);  // the terminal's cursor is visible now; curses learns so
+  cursorMode_ = 1;
+  MouseOn();
+  cursorStyle_ = -1;
+  Resize();
+}
+
+// A continue after a stop the program handed the terminal back for needs no
+// more than TakeBack(). After a stop it could not see (SIGSTOP) anything may
+// have changed the terminal: curses takes it again as after endwin(), its next
+// update bringing back the line settings, the full-screen mode, the keypad and
+// the cursor; the mouse reports are switched on here, and everything is
+// redrawn.
 void Display::Reclaim() {
   if (!open_ || suspended_) return;
+  if (emergency.handedBack) TakeBack();
+  if (std::exchange(takenBack_, false)) return;
   endwin();
   MouseOn();
   cursorStyle_ = -1;

@@ -37,6 +37,8 @@ class Display {
   // may have changed the terminal's modes and screen, so all are set again
   // and everything is redrawn.
   void Reclaim();
+  // The terminal is smaller than 80 x 25 and shows the notice saying so.
+  bool TooSmall() const;
 
   // What the terminal has sent, one value at a time, without waiting: a byte
   // or a curses KEY_ code; kNothing when nothing is waiting. Mouse reports
@@ -72,18 +74,20 @@ class Display {
     short pair = 0;
   };
   void SetUpColours();
+  void KeepSignalKeys();
+  void TakeBack();
   void MouseOn();
   void MouseOff();
   void ResetCursorStyle();
   void PrepareEmergency();
   void DrawCell(int row, int col, uint16_t cell);
   void PlaceCursor(const VideoMemory::Cursor& cursor);
-  bool TooSmall() const;
   void ShowTooSmall();
 
   screen* screen_ = nullptr;
   bool open_ = false;
   bool suspended_ = false;
+  bool takenBack_ = false;  // taken back after a stop, before the continue was seen
   bool colour_ = false;
   bool utf8_ = false;
   bool mouse_ = false;

@@ -87,13 +87,17 @@ constexpr size_t kLongestSequence = 16;  // longer is garbage, dropped
 // from 1; release says so for the SGR form, whose reports name the button.
 // The X10 form reports a release as button 3 without naming the button, so it
 // releases both. Positions beyond the 80 x 25 screen are taken to its edge;
-// the middle button and the wheel are not the PC mouse's and only move.
+// the middle button and the other buttons only move. A notch of the wheel
+// (64 up, 65 down) moves the pointer there and turns the driver's wheel.
 void MouseReport(int code, int col, int row, bool release, DecodedInput& out) {
   row = std::clamp(row, 1, 25);
   col = std::clamp(col, 1, 80);
   const int button = code & 3;
+  const bool wheel = (code & (32 | 64 | 128)) == 64 && button < 2;
   if ((code & (32 | 64 | 128)) != 0 || button == 1) {
     out.mouse.push_back({MouseEvent::Motion, MouseDriver::Left, row, col});
+    if (wheel && !release)
+      out.mouse.push_back({button == 0 ? MouseEvent::WheelUp : MouseEvent::WheelDown, MouseDriver::Left, row, col});
     return;
   }
   if (button == 3) {

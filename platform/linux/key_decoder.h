@@ -13,7 +13,7 @@
 
 // One event for the mouse driver, at a text cell counted from 1.
 struct MouseEvent {
-  enum Kind { Motion, Press, Release };
+  enum Kind { Motion, Press, Release, WheelUp, WheelDown };
   Kind kind;
   MouseDriver::Button button;
   int row;

@@ -82,16 +82,19 @@ void OnStop(int) {
   errno = saved;
 }
 
-// A signal that ends the program: hand the terminal back, then end as the
-// signal would have (the handler was reset to the default on entry).
+// A signal that ends the program (Ctrl-C among them): hand the terminal back,
+// hang up the modem, release the port, then end as the signal would have (the
+// handler was reset to the default on entry), so Ctrl-C ends with status 130.
 void OnEndingSignal(int sig) {
   Display::EmergencyRestore();
+  LinuxSerialPort::HangUpAll();
   LinuxSerialPort::ReleaseAllLocks();
   raise(sig);
 }
 
 void OnTerminate() {
   Display::CloseOpen();
+  LinuxSerialPort::HangUpAll();
   LinuxSerialPort::ReleaseAllLocks();
   if (previousTerminate != nullptr) previousTerminate();
   std::abort();
@@ -261,6 +264,12 @@ void LinuxMachine::PumpInput() {
     decoder_.Feed(code, decoded_);
   }
   if (n < kMaxCodesPerPump) decoder_.EndOfInput(decoded_, SteadySeconds());
+  if (display_->TooSmall()) {
+    // The notice of a terminal too small stands: the user cannot see what a
+    // key or a click would do, so none reaches the program.
+    decoded_.keys.clear();
+    decoded_.mouse.clear();
+  }
   if (!decoded_.keys.empty() || !decoded_.mouse.empty()) freshInput_ = true;
   typeAhead_.insert(typeAhead_.end(), decoded_.keys.begin(), decoded_.keys.end());
   for (const MouseEvent& e : decoded_.mouse) {
@@ -268,6 +277,8 @@ void LinuxMachine::PumpInput() {
       case MouseEvent::Motion: Mouse().MotionAt(e.row, e.col); break;
       case MouseEvent::Press: Mouse().Press(e.button, e.row, e.col); break;
       case MouseEvent::Release: Mouse().Release(e.button, e.row, e.col); break;
+      case MouseEvent::WheelUp: Mouse().Wheel(true); break;
+      case MouseEvent::WheelDown: Mouse().Wheel(false); break;
     }
   }
 }

@@ -164,6 +164,16 @@ void LinuxSerialPort::ReleaseAllLocks() {
   }
 }
 
+void LinuxSerialPort::HangUpAll() {
+  static constexpr char kHangUp[] = "ATH0\r";
+  pid_t self = getpid();
+  for (auto& s : slots) {
+    if (!s.used || s.owner != self || s.fd < 0) continue;
+    const ssize_t ignored = write(s.fd, kHangUp, sizeof kHangUp - 1);  // non-blocking: never waits
+    (void)ignored;
+  }
+}
+
 int LinuxSerialPort::Parse(const std::string& text, Settings& s) {
   std::string t;
   for (char c : text) t += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);

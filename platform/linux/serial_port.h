@@ -42,6 +42,12 @@ class LinuxSerialPort : public SerialPort {
   // Removes the lock files and closes the ports of this process. Uses only
   // calls that are safe in a signal handler.
   static void ReleaseAllLocks();
+  // Sends "ATH0" and a carriage return to every port of this process, without
+  // waiting for the modem's answer: the way out when the program ends other
+  // than by its own quit, for a modem on a line without DTR (a network or USB
+  // modem seen as a pseudo-terminal) keeps the call up otherwise. Safe in a
+  // signal handler; call it before ReleaseAllLocks().
+  static void HangUpAll();
 
  private:
   // The device settings of a device text.

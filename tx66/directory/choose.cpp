@@ -2,6 +2,7 @@
 #include "tx66/directory/choose.h"
 
 #include <array>
+#include <utility>
 
 #include "formats/text.h"
 #include "platform/dos_path.h"
@@ -129,6 +130,7 @@ void DirectoryOptions(Program& p, int16_t& status, std::string& path, std::strin
                                                    "Specify drive/path for directory files",
                                                    "Return to previous menu", "Quit ... return to DOS"};
   int sel = 1;
+  std::string declined;  // the name last declined, shown again in its field
   for (;;) {
     const ColourVariables& c = tk.Colours();
     NewScreen(tk);
@@ -142,11 +144,13 @@ void DirectoryOptions(Program& p, int16_t& status, std::string& path, std::strin
     switch (sel) {
       case 1: {
         int16_t result = 0;
+        if (!declined.empty()) name = std::exchange(declined, {});
         EnterDirectoryName(p, name, path, result);
         if (result == entered::Create) CreateDirectoryFile(p, path + name, result);
         if (result == entered::Declined) {
-          // The declined name must not be loaded later as if it had been chosen.
-          name.clear();
+          // The declined name must not be loaded later as if it had been
+          // chosen; only its field shows it again.
+          declined = std::exchange(name, {});
           sel = 1;
           continue;
         }

@@ -249,8 +249,21 @@ class PopList {
     MouseShow(tk_);
   }
 
+  // A notch of the wheel is the Up or the Down key, one per pass; notches
+  // still to come wait for the passes after.
+  int16_t WheelKey() {
+    int notches = 0;
+    MouseWheel(tk_, notches);
+    wheel_ += notches;
+    if (wheel_ == 0) return 0;
+    const bool up = wheel_ < 0;
+    wheel_ += up ? 1 : -1;
+    return up ? key::Up : key::Down;
+  }
+
   // What the mouse asks for in this pass: a key code, or 0 for nothing.
   int16_t MouseKey() {
+    if (int16_t key = WheelKey()) return key;
     auto [row, col, left, right] = ReadPointer(tk_);
     if (row >= top_ + 2 && row <= bottom_ && col >= left_ && col <= right_) {
       int p = topItem_ + row - (top_ + 2);
@@ -400,6 +413,7 @@ class PopList {
   int sel_ = 1, prevSel_ = 0, topItem_ = 1, botItem_ = 1;
   int drawnTop_ = 0;  // the top item when the list was drawn last
   bool override_ = false;
+  int wheel_ = 0;  // notches of the wheel not yet taken as keys
   int overrideRow_ = 0, overrideCol_ = 0;
 };
 

@@ -378,6 +378,10 @@ void MouseButtonsDown(Toolkit& tk, int& left, int& right) {
   right = (state & 2) ? -1 : 0;
 }
 
+void MouseWheel(Toolkit& tk, int& notches) {
+  if (tk.mousePresent) notches = tk.m.Mouse().WheelCount();
+}
+
 void MouseSetLimits(Toolkit& tk, int xMin, int yMin, int xMax, int yMax) {
   if (tk.mousePresent) tk.m.Mouse().SetLimits(xMin, yMin, xMax, yMax);
 }

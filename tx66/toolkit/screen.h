@@ -71,6 +71,8 @@ void MouseGetState(Toolkit& tk, int& buttons, int& x, int& y);
 void MouseSetPos(Toolkit& tk, int x, int y);
 void MousePressCounts(Toolkit& tk, int& left, int& right);
 void MouseButtonsDown(Toolkit& tk, int& left, int& right);
+// Notches of the wheel since the last query: negative up, positive down.
+void MouseWheel(Toolkit& tk, int& notches);
 void MouseSetLimits(Toolkit& tk, int xMin, int yMin, int xMax, int yMax);
 void WaitMouseRelease(Toolkit& tk);
 

@@ -173,6 +173,28 @@ TEST_F(ChooseTest, DecliningOrLeavingTheOptionsReturnsToThePicker) {
   EXPECT_FALSE(dir.Exists("NEWONE.DIR"));
 }
 
+TEST_F(ChooseTest, ADeclinedNameIsShownAgainInItsFieldButNotLoaded) {
+  WriteDirectory("HOME.DIR", {"Ann"});
+  ThenSee("HOME.DIR", {Esc});
+  ThenSee(" SELECT ", {Enter});
+  ThenTypeAt("Directory file name:", "newone\r");
+  ThenHighlighted("No...return to previous menu", {Enter}, Question);
+  ThenHighlighted("Enter a new directory name", {Enter});
+  sim.Then([](SimMachine& m) {
+    EXPECT_EQ(m.Text(16, 14, 30), "Directory file name: NEWONE   ") << m.ScreenDump();
+    m.Key(key::End);
+    m.Type("2\r");
+  });
+  ThenHighlighted("No...return to previous menu", {Enter}, Question);
+  ThenHighlighted("Enter a new directory name", {Esc});
+  ThenHighlighted("Return to previous menu", {Enter});
+  ThenSee("HOME.DIR", {Enter});
+  Run();
+  EXPECT_EQ(s().DirectoryName, "HOME");
+  EXPECT_FALSE(dir.Exists("NEWONE.DIR"));
+  EXPECT_FALSE(dir.Exists("NEWONE2.DIR"));
+}
+
 TEST_F(ChooseTest, AnEmptyNameShowsThePickerAgain) {
   WriteDirectory("HOME.DIR", {"Ann"});
   ThenSee("HOME.DIR", {Esc});

@@ -132,6 +132,23 @@ TEST_F(Mouse, PressCountsPerButtonAreClearedByTheQuery) {
   EXPECT_EQ(mouse.ButtonState(), 1);
 }
 
+TEST_F(Mouse, WheelNotchesAddUpUntilTheQueryOrAReset) {
+  mouse.Wheel(false);
+  mouse.Wheel(false);
+  mouse.Wheel(true);
+  EXPECT_EQ(mouse.WheelCount(), 1);  // down, down, up: one down
+  EXPECT_EQ(mouse.WheelCount(), 0);
+  mouse.Wheel(true);
+  mouse.Wheel(true);
+  EXPECT_EQ(mouse.WheelCount(), -2);
+  mouse.Wheel(true);
+  mouse.Reset();
+  EXPECT_EQ(mouse.WheelCount(), 0);
+  MouseDriver absent;
+  absent.Wheel(true);
+  EXPECT_EQ(absent.WheelCount(), 0);
+}
+
 TEST_F(Mouse, PositionsArePixelsEightPerCellWithinTheLimits) {
   struct {
     int row, col;

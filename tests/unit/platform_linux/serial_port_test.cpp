@@ -186,6 +186,25 @@ TEST_F(SerialPortTest, LockFileWhileOpen) {
   EXPECT_EQ(LockContents(), "(none)");  // the destructor
 }
 
+// The way out other than by the program's own quit: the modem is told to hang
+// up, without an answer being waited for, also on a line that takes nothing.
+TEST_F(SerialPortTest, HangUpAllSendsATH0WithoutWaiting) {
+  LinuxSerialPort port = MakePort();
+  ASSERT_EQ(port.Open("COM1:1200 ,,,,OP6000"), 0);
+  LinuxSerialPort::HangUpAll();
+  EXPECT_EQ(Received(5), "ATH0\r");
+  EXPECT_EQ(LockContents(), PidText(getpid()));  // the lock is ReleaseAllLocks()'s
+
+  std::string block(4096, 'x');
+  while (port.Write(block) == 0) {
+  }
+  const auto start = std::chrono::steady_clock::now();
+  LinuxSerialPort::HangUpAll();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.2);
+  port.Close();
+  LinuxSerialPort::HangUpAll();  // no port open: nothing to do
+}
+
 TEST_F(SerialPortTest, ExitReleasesTheLockOfItsOwnProcessOnly) {
   // A process that ends through exit() with its port still open.
   pid_t child = fork();

@@ -264,6 +264,32 @@ TEST_F(PopListTest, ClickInsideTheItemAreaHighlightsThenChooses) {
   EXPECT_FALSE(sim.Mouse().Visible());
 }
 
+// A notch of the wheel is one step of the highlight: up is Up, down is Down,
+// with their scrolling and their tones at the end of a list.
+TEST_F(PopListTest, TheWheelMovesTheHighlightOneItemPerNotch) {
+  sim.SetMouse(true);
+  std::vector<std::string> seen;
+  auto wheel = [this](std::vector<bool> ups) {
+    sim.Then([ups](SimMachine& m) {
+      for (bool up : ups) m.Mouse().Wheel(up);
+    });
+  };
+  wheel({false, false, false});
+  Record(seen, 3);
+  wheel({true});
+  Record(seen, 3);
+  wheel({false, false, false});  // scrolls, then the third notch is past the last item
+  Record(seen, 3);
+  wheel({true, true, true, true, true, true});  // the last two are before the first item
+  Record(seen, 3);
+  sim.ThenKey(13);
+  Call c{.items = Numbered(5), .rows = 3};
+  EXPECT_EQ(Run(c), 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"ITEM02..ITEM04 [ITEM04]", "ITEM02..ITEM04 [ITEM03]",
+                                            "ITEM03..ITEM05 [ITEM05]", "ITEM01..ITEM03 [ITEM01]"}));
+  EXPECT_EQ(sim.speaker.notes.size(), 9u);  // three notches past an end, three notes each
+}
+
 TEST_F(PopListTest, ClicksThatCancel) {
   sim.SetMouse(true);
   struct Case {
