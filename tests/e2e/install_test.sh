@@ -1,0 +1,41 @@
+#!/bin/bash
+# Installing like a Linux program: `cmake --install` of the build into a
+# temporary DESTDIR puts the programs in bin, a man page for each in
+# share/man/man1, and the README and the demo directory in share/doc/telox;
+# the installed tx66 runs, and man reads every page without a warning.
+# Arguments (from CTest): $1 the tx66 binary, $2 modemsim, $3 the source dir.
+set -u
+. "$(dirname "$0")/lib.sh"
+[ -x "$tx66" ] || abort "no tx66 at $tx66"
+build=$(dirname "$tx66")
+dest="$work/dest"
+
+if ! DESTDIR="$dest" cmake --install "$build" --prefix /usr/local >"$work/install.out" 2>&1; then
+  cat "$work/install.out"
+  abort "cmake --install failed"
+fi
+root="$dest/usr/local"
+for f in bin/tx66 bin/conv3to6; do
+  if [ -x "$root/$f" ]; then ok; else fail "$f is not installed"; fi
+done
+for f in share/man/man1/tx66.1 share/man/man1/conv3to6.1 share/doc/telox/README.md \
+         share/doc/telox/demo/DEMO.DIR share/doc/telox/demo/TELOX.CFG; do
+  if [ -f "$root/$f" ]; then ok; else fail "$f is not installed"; fi
+done
+if cmp -s "$src/demo/DEMO.DIR" "$root/share/doc/telox/demo/DEMO.DIR"; then ok; else fail "DEMO.DIR differs"; fi
+expect_eq "installed tx66 --version" "$("$root/bin/tx66" --version)" "tx66 6.6a"
+
+if ! command -v man >/dev/null 2>&1; then
+  skip "man is not installed, the pages are not read"
+fi
+for page in "$root"/share/man/man1/*.1; do
+  name=$(basename "$page" .1)
+  text=$(MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err")
+  expect_eq "man -l $name.1: status" "$?" 0
+  expect_eq "man -l $name.1: warnings" "$(cat "$work/man.err")" ""
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" EXAMPLES; do
+    if grep -q "^$section" <<<"$text"; then ok; else fail "$name.1 has no $section section"; fi
+  done
+done
+if MANWIDTH=80 man -l "$root/share/man/man1/tx66.1" 2>/dev/null | grep -q '^KEYS'; then ok; else fail "tx66.1 has no KEYS section"; fi
+finish
