@@ -239,13 +239,15 @@ void Display::SetUpColours() {
   }
 }
 
-// Ctrl-C, Ctrl-Z and Ctrl-\ stay the terminal's signal keys (its own intr,
-// susp and quit characters): they end and suspend the program as in other
-// full-screen programs, also while it is busy. Every other key comes raw.
+// Ctrl-C and Ctrl-Z stay the terminal's signal keys (its own intr and susp
+// characters): they end and suspend the program as in other full-screen
+// programs, also while it is busy. Every other key comes raw, Ctrl-\ too
+// (no quit character: it would end the program with a core dump).
 void Display::KeepSignalKeys() {
   struct termios t;
   if (tcgetattr(STDIN_FILENO, &t) != 0) return;
   t.c_lflag |= ISIG;
+  t.c_cc[VQUIT] = _POSIX_VDISABLE;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) def_prog_mode();
 }
 
@@ -279,6 +281,7 @@ void Display::ResetCursorStyle() {
 void Display::Close() {
   if (!open_) return;
   if (!suspended_) {
+    if (emergency.handedBack) TakeBack();  // so that the full-screen mode is left once
     MouseOff();
     ResetCursorStyle();
     curs_set(1);
@@ -430,6 +433,12 @@ void WriteEmergency() {
 void Display::EmergencyRestore() noexcept {
   if (!emergency.armed) return;
   emergency.armed = 0;
+  if (emergency.handedBack) {
+    // Ended while stopped: the terminal is the shell's already, and leaving
+    // the full-screen mode again would move the shell's cursor.
+    if (emergency.haveSettings) tcsetattr(STDIN_FILENO, TCSANOW, &emergency.settings);
+    return;
+  }
   WriteEmergency();
 }
 

@@ -84,13 +84,13 @@ for k in Up F1 F10 Escape a; do
 done
 expect_screen "Up F1 F10 Esc a" "KEYS: 0+72 0+59 0+68 27 97"
 # Ctrl-C and Ctrl-Z are no keys: they stay the terminal's signal keys (see
-# citizen_test.sh); Ctrl-S and Ctrl-Q are no flow control.
-for k in Home End PPage NPage IC DC BTab F11 F12 BSpace Tab Enter C-a C-s C-q; do
+# citizen_test.sh); Ctrl-S and Ctrl-Q are no flow control, Ctrl-\\ no quit.
+for k in Home End PPage NPage IC DC BTab F11 F12 BSpace Tab Enter C-a C-s C-q 'C-\'; do
   T send-keys -t e2e "$k"
   sleep 0.05
 done
 T send-keys -t e2e -l 'é☺€'
-expect_screen "more keys" "0+71 0+79 0+73 0+81 0+82 0+83 0+15 0+133 0+134 8 9 13 1 19 17 130 1"
+expect_screen "more keys" "0+71 0+79 0+73 0+81 0+82 0+83 0+15 0+133 0+134 8 9 13 1 19 17 28 130 1"
 expect_eq "keypad in application mode" "$(flag keypad_flag)" 1
 T send-keys -t e2e KP7 KP0 KP5 KP* KP- KPEnter
 expect_screen "keypad keys are digits" "55 48 53 42 45 13"

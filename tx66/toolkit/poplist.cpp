@@ -201,6 +201,9 @@ class PopList {
     int16_t discarded = 0;
     WaitKeyOrClick(tk_, discarded);
     RestoreScreen(tk_, 1, *blankBuffer_);
+    int notches = 0;  // the wheel turned on the black screen moves nothing
+    MouseWheel(tk_, notches);
+    wheel_ = 0;
     activity_ = Now();
     MouseShow(tk_);
   }
