@@ -28,7 +28,8 @@ void Check(const DecodedInput& out) {
     if (!ordinary && !extended) std::abort();
   }
   for (const MouseEvent& e : out.mouse) {
-    if (e.kind != MouseEvent::Motion && e.kind != MouseEvent::Press && e.kind != MouseEvent::Release)
+    if (e.kind != MouseEvent::Motion && e.kind != MouseEvent::Press && e.kind != MouseEvent::Release &&
+        e.kind != MouseEvent::WheelUp && e.kind != MouseEvent::WheelDown)
       std::abort();
     if (e.button != MouseDriver::Left && e.button != MouseDriver::Right) std::abort();
     if (e.row < 1 || e.row > 25 || e.col < 1 || e.col > 80) std::abort();
