@@ -30,7 +30,8 @@ const std::string EditorKeys = std::string("Fore: ") + char(24) + ' ' + char(25)
 int Wrapped(int value, int range) { return ((value % range) + range) % range; }
 
 // One step of a foreground through 0 to 15 (15 wraps to 0 and back), one step
-// more when it lands on the background.
+// more when it lands on the background. The step is taken modulo 16, so a
+// value outside 0 to 15 comes back into that range.
 int16_t StepFore(int fore, int delta, int back) {
   fore = Wrapped(fore + delta, Foregrounds);
   if (fore == back) fore = Wrapped(fore + delta, Foregrounds);
@@ -64,9 +65,9 @@ void DrawExample(Program& p) {
 
 // Steps the colour variables in use until ENTER, ESC or F10 (a left click is
 // ENTER, a right click F10), then stores them in PackedColours. A highlight
-// above 15 (a blinking colour from a file edited by hand) is taken modulo 16
-// when PgUp or PgDn steps it, so that it stays a colour and the packed value
-// fits 16 bits.
+// above 15 (a blinking colour from a file edited by hand) is kept until PgUp
+// or PgDn steps it, which takes it modulo 16, so that it stays a colour and
+// the packed value fits 16 bits.
 void EditWindowColours(Program& p) {
   ColourVariables& c = p.colours;
   for (;;) {
@@ -76,10 +77,10 @@ void EditWindowColours(Program& p) {
     if (code == key::Enter || code == key::Esc || code == key::F10) break;
     switch (code) {
       case key::PgUp:
-        c.HighlightFore = StepFore(Wrapped(c.HighlightFore, Foregrounds), 1, c.WindowBack);
+        c.HighlightFore = StepFore(c.HighlightFore, 1, c.WindowBack);
         break;
       case key::PgDn:
-        c.HighlightFore = StepFore(Wrapped(c.HighlightFore, Foregrounds), -1, c.WindowBack);
+        c.HighlightFore = StepFore(c.HighlightFore, -1, c.WindowBack);
         break;
       case key::Up:
         c.WindowFore = StepFore(c.WindowFore, 1, c.WindowBack);
