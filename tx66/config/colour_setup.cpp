@@ -75,27 +75,14 @@ void EditWindowColours(Program& p) {
     int16_t code = 0;
     WaitKeyOrClick(p.tk, code);
     if (code == key::Enter || code == key::Esc || code == key::F10) break;
-    switch (code) {
-      case key::PgUp:
-        c.HighlightFore = StepFore(c.HighlightFore, 1, c.WindowBack);
-        break;
-      case key::PgDn:
-        c.HighlightFore = StepFore(c.HighlightFore, -1, c.WindowBack);
-        break;
-      case key::Up:
-        c.WindowFore = StepFore(c.WindowFore, 1, c.WindowBack);
-        break;
-      case key::Down:
-        c.WindowFore = StepFore(c.WindowFore, -1, c.WindowBack);
-        break;
-      case key::Right:
-        c.WindowBack = StepBack(c.WindowBack, 1, c.WindowFore, c.HighlightFore);
-        break;
-      case key::Left:
-        c.WindowBack = StepBack(c.WindowBack, -1, c.WindowFore, c.HighlightFore);
-        break;
-      default:
-        ToneHigh(p.tk);
+    if (code == key::PgUp || code == key::PgDn) {
+      c.HighlightFore = StepFore(c.HighlightFore, code == key::PgUp ? 1 : -1, c.WindowBack);
+    } else if (code == key::Up || code == key::Down) {
+      c.WindowFore = StepFore(c.WindowFore, code == key::Up ? 1 : -1, c.WindowBack);
+    } else if (code == key::Right || code == key::Left) {
+      c.WindowBack = StepBack(c.WindowBack, code == key::Right ? 1 : -1, c.WindowFore, c.HighlightFore);
+    } else {
+      ToneHigh(p.tk);
     }
   }
   p.Configuration.PackedColours = static_cast<int16_t>(c.HighlightFore * 256 + c.WindowFore * 16 + c.WindowBack);
