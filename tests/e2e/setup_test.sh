@@ -6,12 +6,11 @@
 # line, and after a restart the list is still in name order.
 # Arguments (from CTest): $1 the tx66 binary, $2 modemsim, $3 the source dir.
 set -u
-export LC_ALL=C.UTF-8  # the screen's rows are cut by characters, not bytes
-
 . "$(dirname "$0")/lib.sh"
+[ -x "$tx66" ] || abort "no tx66 at $tx66"
+export LC_ALL=C.UTF-8  # the screen's rows are cut by characters, not bytes
 use_tmux
 wait_seconds=8
-[ -x "$tx66" ] || abort "no tx66 at $tx66"
 
 press() { T send-keys -t "$session" "$@"; sleep 0.3; }
 # The main menu takes keys: without a modem it shows its notice for 2
