@@ -30,11 +30,15 @@ void RestoreAndDie(int signal) {
   std::raise(signal);
 }
 
+// A signal ignored by whoever started the program stays ignored.
 void HandleEndingSignals() {
   struct sigaction action {};
   action.sa_handler = RestoreAndDie;
   sigemptyset(&action.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &action, nullptr);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction before {};
+    if (sigaction(s, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) sigaction(s, &action, nullptr);
+  }
 }
 
 // The terminal reading single keys without echo for the life of the object.
