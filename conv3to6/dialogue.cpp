@@ -2,6 +2,7 @@
 #include "conv3to6/dialogue.h"
 
 #include <cstdint>
+#include <sys/stat.h>
 
 #include "conv3to6/convert.h"
 #include "formats/directory_record.h"
@@ -98,6 +99,16 @@ int ReadOldFile(DosFiles& files, const std::string& name, std::string& bytes) {
   return e;
 }
 
+// True when two names are one file: the same name, a link to it, or another
+// name of it.
+bool SameFile(const DosFiles& files, const std::string& a, const std::string& b) {
+  std::string hostA, hostB;
+  struct stat statA, statB;
+  return files.Resolve(a, hostA) == err::None && files.Resolve(b, hostB) == err::None &&
+         ::stat(hostA.c_str(), &statA) == 0 && ::stat(hostB.c_str(), &statB) == 0 &&
+         statA.st_dev == statB.st_dev && statA.st_ino == statB.st_ino;
+}
+
 // Asks for the old file until one is given that can be converted. False when
 // the answer is empty or the input has ended: the run ends with nothing written.
 bool AskForOldFile(Console& console, DosFiles& files, ConverterNames& names, OldDirectory& old) {
@@ -116,11 +127,11 @@ bool AskForOldFile(Console& console, DosFiles& files, ConverterNames& names, Old
       continue;
     }
     Check(e, "reading " + oldFile);
-    // The new file is written as NEW.DIR beside the old one: that would be
-    // the old file itself.
-    if (names.Base == "NEW") {
-      console.Print(oldFile + " cannot be converted under this name: the new directory is written as " +
-                    ShownTyped(names.NewFile) + ". Rename it first.\n");
+    // The new file is written as NEW.DIR beside the old one, which must not
+    // be the old file itself (by its name or through a link).
+    if (names.Base == "NEW" || SameFile(files, names.OldFile, names.NewFile)) {
+      console.Print(oldFile + " cannot be converted: it is " + ShownTyped(names.NewFile) +
+                    ", which the new directory is written to. Rename it first.\n");
       continue;
     }
     switch (ParseOldDirectory(bytes, old)) {

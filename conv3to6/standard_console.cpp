@@ -18,8 +18,10 @@ constexpr size_t MaxLine = 4096;
 constexpr const char* ClearScreenCodes = "\033[H\033[2J";
 constexpr const char* ShowCursorCodes = "\033[?25h";
 
-// The terminal's modes while a key is awaited, for the signal handler.
+// The terminal's modes from before a key is awaited and while it is, for the
+// signal handlers.
 termios savedModes;
+termios keyModes;
 volatile sig_atomic_t keyModeOn = 0;
 
 // A signal that ends the program while the terminal reads single keys gives it
@@ -30,15 +32,38 @@ void RestoreAndDie(int signal) {
   std::raise(signal);
 }
 
+struct sigaction suspendAction {};
+
+// Ctrl-Z while a key is awaited: the terminal's line mode back while the
+// program is stopped, and the key mode again once it is continued.
+void Suspend(int) {
+  const int saved = errno;
+  if (keyModeOn) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  std::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  std::raise(SIGTSTP);  // the program stops here until it is continued
+  sigaction(SIGTSTP, &suspendAction, nullptr);
+  if (keyModeOn) tcsetattr(STDIN_FILENO, TCSANOW, &keyModes);
+  errno = saved;
+}
+
 // A signal ignored by whoever started the program stays ignored.
-void HandleEndingSignals() {
-  struct sigaction action {};
-  action.sa_handler = RestoreAndDie;
-  sigemptyset(&action.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    struct sigaction before {};
-    if (sigaction(s, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) sigaction(s, &action, nullptr);
-  }
+void Handle(int signal, const struct sigaction& action) {
+  struct sigaction before {};
+  if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
+}
+
+void HandleSignals() {
+  struct sigaction ending {};
+  ending.sa_handler = RestoreAndDie;
+  sigemptyset(&ending.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Handle(s, ending);
+  suspendAction.sa_handler = Suspend;
+  sigemptyset(&suspendAction.sa_mask);
+  Handle(SIGTSTP, suspendAction);
 }
 
 // The terminal reading single keys without echo for the life of the object.
@@ -46,12 +71,12 @@ class KeyMode {
  public:
   KeyMode() {
     if (tcgetattr(STDIN_FILENO, &savedModes) != 0) return;
-    termios keys = savedModes;
-    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    keys.c_cc[VMIN] = 1;
-    keys.c_cc[VTIME] = 0;
+    keyModes = savedModes;
+    keyModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    keyModes.c_cc[VMIN] = 1;
+    keyModes.c_cc[VTIME] = 0;
     keyModeOn = 1;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) keyModeOn = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &keyModes) != 0) keyModeOn = 0;
   }
   ~KeyMode() {
     if (keyModeOn) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
@@ -92,7 +117,7 @@ StandardConsole::StandardConsole() {
   screen_ = ::isatty(STDOUT_FILENO) == 1;
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  if (keyboard_) HandleEndingSignals();
+  if (keyboard_) HandleSignals();
 }
 
 void StandardConsole::ClearScreen() {

@@ -3,7 +3,7 @@
 # a pipe (with the configuration file and the rename), then opened in tx66 in
 # a real terminal (tmux), where its entries stand in the directory list; and a
 # second conversion typed at the terminal, whose Y/N answers are single keys
-# that are not echoed, and a third ended by Ctrl-C at a question, after which
+# that are not echoed (also after a stop and continue), and a third ended by Ctrl-C at a question, after which
 # the terminal echoes again.
 # Arguments (from CTest): $1 the tx66 binary, $2 modemsim, $3 the source dir.
 # conv3to6 is built beside tx66.
@@ -51,6 +51,7 @@ keys Enter  # SELECT A NUMBER
 expect_screen "the directory list" "DIRECTORY = HOME"
 for name in "Quayle, Ann" "Bob Old" "Zed Last"; do expect_screen "the entry $name" "$name"; done
 keys Escape
+wait_for "Select a Function" && on_screen "No modem connected" && sleep 2.5
 keys Q Enter
 expect_screen "tx66 quits" "EXIT-STATUS 0"
 T kill-session -t "$session"
@@ -58,18 +59,27 @@ T kill-session -t "$session"
 # --- typed at the terminal ---
 session=typed
 new_shell "$session"
-text "cd '$folder' && $conv; echo EXIT-STATUS \$?"
+text "cd '$folder'"
+keys Enter
+text "$conv"
 keys Enter
 expect_screen "the file question" "Enter file to convert:"
 expect_eq "the screen cleared first" "$(row 1)" ""
 text "second"
 keys Enter
 expect_screen "the config question" "in this file? (Y/N):"
+# Stopped with Ctrl-Z and continued, it reads single keys again.
+keys C-z
+expect_screen "stopped" "Stopped"
+text "fg"
+keys Enter
 keys x n  # x is not an answer
 expect_screen "the summary" "has been written containing 3 records."
-if on_screen "(Y/N): x" || on_screen "(Y/N): n"; then fail "an answer key was echoed"; else ok; fi
+if screen | grep -qE '^[xn]$|\(Y/N\): [xn]'; then fail "an answer key was echoed"; else ok; fi
 expect_screen "the rename question" "Want to rename NEW.DIR to SECOND.DIR? (Y/N):"
 keys N
+text "echo EXIT-STATUS \$?"  # the status of fg: the converter's
+keys Enter
 expect_screen "a normal end" "EXIT-STATUS 0"
 expect_eq "NEW.DIR kept under its name" "$(stat -c %s "$folder/NEW.DIR")" $((4 * 194))
 if printf '%s' "$old" | cmp -s - "$folder/second.dir"; then ok; else fail "second.dir changed"; fi

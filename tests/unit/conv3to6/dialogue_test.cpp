@@ -164,18 +164,24 @@ TEST_F(Converter, YesToBothWritesTheConfigAndKeepsTheOldFileAsBackup) {
 TEST_F(Converter, BadAnswersAreReportedAndTheQuestionAskedAgain) {
   dir.Write("phones/NOTOLD.DIR", "\"TELOX6 DIRECTORY\"\r\n");
   dir.Write("phones/NEW.DIR", OldFile);
-  EXPECT_EQ(Run({"c:\\phones\\away", "c:\\phones\\notold", "c:\\phones\\new.old", ""}, ""), 0);
+  std::filesystem::create_symlink("NEW.DIR", dir.File("phones/LINKED.DIR"));
+  EXPECT_EQ(Run({"c:\\phones\\away", "c:\\phones\\notold", "c:\\phones\\new.old", "c:\\phones\\linked", ""},
+                ""),
+            0);
   EXPECT_EQ(console.out,
             "[clear]\nEnter file to convert: c:\\phones\\away\n"
             "\nFile 'C:\\PHONES\\AWAY.DIR' doesn't exist\n"
             "\nEnter file to convert: c:\\phones\\notold\n"
             "NOTOLD is not a valid TELOX ver 3 to 5 directory\n"
             "\nEnter file to convert: c:\\phones\\new.old\n"
-            "C:\\PHONES\\NEW.DIR cannot be converted under this name: the new directory is written as "
-            "C:\\PHONES\\NEW.DIR. Rename it first.\n"
+            "C:\\PHONES\\NEW.DIR cannot be converted: it is C:\\PHONES\\NEW.DIR, which the new directory is "
+            "written to. Rename it first.\n"
+            "\nEnter file to convert: c:\\phones\\linked\n"
+            "C:\\PHONES\\LINKED.DIR cannot be converted: it is C:\\PHONES\\NEW.DIR, which the new directory "
+            "is written to. Rename it first.\n"
             "\nEnter file to convert: \n");
   EXPECT_EQ(Phones("NEW.DIR"), OldFile);
-  EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir", "NEW.DIR", "NOTOLD.DIR"}));
+  EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir", "NEW.DIR", "NOTOLD.DIR", "LINKED.DIR"}));
 }
 
 TEST_F(Converter, TheEndOfInputEndsTheRunAtEveryQuestion) {
