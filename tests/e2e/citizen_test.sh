@@ -83,6 +83,7 @@ for t in tmux-256color screen xterm-256color; do
   expect_screen "$t: update menu" "DIRECTORY UPDATE"
   keys Enter    # Add a new entry
   expect_screen "$t: entry form" "ENTER OR EDIT ENTRY - PRESS ESC"
+  wait_flag cursor_flag 1
   expect_eq "$t: cursor visible on the first field" "$(flag cursor_flag)" 1
   keys C-c
   expect_ended "$t: Ctrl-C" 130
