@@ -1,8 +1,8 @@
 // tx66: the pop-up telephone directory and dialer. Picks the real machine, runs
 // the program on it, and starts it over for "Try again". The terminal is given
 // back (the machine destroyed) before anything is printed on the way out.
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
