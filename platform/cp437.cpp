@@ -71,6 +71,22 @@ Reverse BuildReverse() {
 
 char32_t ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
 
+std::string ToUtf8(uint8_t byte) {
+  const char32_t c = kGlyphs[byte];
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {  // CP437 draws only characters of the basic plane
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
 std::optional<uint8_t> FromUnicode(char32_t ch) {
   if (ch < 0x80) return static_cast<uint8_t>(ch);
   static const Reverse reverse = BuildReverse();
