@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -468,6 +469,63 @@ int DosFiles::Sync(int channel) {
   if (c.writeError) return c.writeError;
   const int e = FsyncFd(c.fd);
   if (e) c.writeError = e;
+  return e;
+}
+
+namespace {
+// Holds an exclusive lock of an open file until it goes out of scope.
+class FileLock {
+ public:
+  explicit FileLock(int fd) : fd_(fd) { locked_ = Retry([&] { return ::flock(fd_, LOCK_EX); }) == 0; }
+  ~FileLock() {
+    if (locked_) ::flock(fd_, LOCK_UN);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool Locked() const { return locked_; }
+
+ private:
+  int fd_;
+  bool locked_ = false;
+};
+
+constexpr char kDosEndOfFile = 26;
+
+// True when the file's last byte is the DOS end-of-file mark. The append
+// channel cannot read, so the file is looked at through a reading descriptor
+// of its own; a file that cannot be read has no mark as far as we know.
+bool EndsWithDosMark(const std::string& hostPath, off_t length) {
+  if (length < 1) return false;
+  const int fd = Retry([&] { return ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
+  if (fd < 0) return false;
+  char last = 0;
+  const bool mark = Retry([&] { return ::pread(fd, &last, 1, length - 1); }) == 1 && last == kDosEndOfFile;
+  ::close(fd);
+  return mark;
+}
+}  // namespace
+
+int DosFiles::AppendWhole(int channel, const std::string& text, const std::string& headerIfEmpty) {
+  if (int e = CheckOpen(channel)) return e;
+  Channel& c = At(channel);
+  if (c.mode != FileMode::Append) return err::BadFileMode;
+  FileLock lock(c.fd);
+  if (!lock.Locked()) return DosErrorFromErrno(errno);
+  struct stat st;
+  if (::fstat(c.fd, &st) != 0) return DosErrorFromErrno(errno);
+  off_t before = st.st_size;
+  if (EndsWithDosMark(c.hostPath, before)) {
+    if (Retry([&] { return ::ftruncate(c.fd, before - 1); }) != 0) return DosErrorFromErrno(errno);
+    --before;
+  }
+  const std::string whole = before == 0 ? headerIfEmpty + text : text;
+  int e = WriteAll(c.fd, whole);
+  if (e == err::None && Retry([&] { return calls_->Fdatasync(c.fd); }) != 0) e = DosErrorFromErrno(errno);
+  if (e != err::None) {
+    // The file as it was; a cut that fails too leaves the error as the answer.
+    Retry([&] { return ::ftruncate(c.fd, before); });
+    if (!c.writeError) c.writeError = static_cast<int16_t>(e);
+  }
   return e;
 }
 

@@ -101,6 +101,15 @@ class DosFiles {
   // failed write. Once a write or sync of the channel has failed, every later
   // Sync answers that error, so a second try cannot pass for success.
   int Sync(int channel);
+  // Appends a text to the file on an Append channel as one whole, under an
+  // exclusive lock of the file, so that two programs appending at once never
+  // mix their texts: a DOS end-of-file mark (Ctrl-Z) that ends the file is
+  // removed first (DOS readers stop at it), `headerIfEmpty` goes in front of the
+  // text when the file is empty, and all of it goes out in one write followed
+  // by a sync of the data. When the write or the sync fails, the file is cut
+  // back to its length before the append and the error answered: the file
+  // holds the whole text or none of it.
+  int AppendWhole(int channel, const std::string& text, const std::string& headerIfEmpty = "");
 
   // --- whole files ---
   // Deletes a file (53 when there is none; a directory is 75).

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tx66/printing/log_range_standin.h"
+#include "tx66/log/log_range.h"
 #include "tx66/printing/print_common.h"
 #include "tx66/printing/printer_channel.h"
 #include "tx66/program/program.h"
@@ -94,7 +94,7 @@ class LogOutput {
 };
 
 // The key of a log line for the range test.
-auto LineKey(const std::string& line) { return DateKey(line.substr(0, DateWidth)); }
+std::string LineKey(const std::string& line) { return DateKey(line.substr(0, DateWidth)); }
 
 // The listing of the lines, from the first on or after the FROM date to the
 // last before an entry after the TO date. Answers the menu's next choice.
@@ -108,7 +108,7 @@ int ListLines(Program& p, LogOutput& out, const std::vector<std::string>& lines,
   }
   size_t i = std::min(lines.size(), static_cast<size_t>(LogHeaderLines));
   if (!from.empty()) {
-    const auto fromKey = DateKey(from);
+    const std::string fromKey = DateKey(from);
     while (i < lines.size() && LineKey(lines[i]) < fromKey) ++i;
   }
   int count = HeaderLines;
@@ -144,11 +144,9 @@ int ListLines(Program& p, LogOutput& out, const std::vector<std::string>& lines,
 
 int ListLog(Program& p, const std::string& configPath) {
   Toolkit& tk = p.tk;
-  std::string& from = p.calls.LogFrom;
-  std::string& to = p.calls.LogTo;
-  int16_t toPrinter = 0;
-  int16_t go = 0;
-  SelectLogRange(p, from, to, toPrinter, go);
+  LogState& range = p.log;
+  int go = 0;
+  SelectLogRange(p, range.LogFromDate, range.LogToDate, range.LogToPrinter, go);
   int next = 0;
   if (go != 0) {
     DosFiles& files = p.m.Files();
@@ -165,10 +163,10 @@ int ListLog(Program& p, const std::string& configPath) {
       StatusLine(tk, "Press any key or button to continue");
       Locate(tk, 1, 1);
       ShowCursor(tk, false);
-      const bool printer = toPrinter != 0;
+      const bool printer = range.LogToPrinter != 0;
       if (printer) PrintingWindow(p);
       LogOutput out(p, printer);
-      next = ListLines(p, out, SplitLines(contents), from, to);
+      next = ListLines(p, out, SplitLines(contents), range.LogFromDate, range.LogToDate);
     }
   }
   if (PrintingCommonEnd(p) != 0 && next == 0) {

@@ -1,6 +1,7 @@
 // The printer channel over the machine's printer.
 #include "tx66/printing/printer_channel.h"
 
+#include "formats/text.h"
 #include "tx66/program/program.h"
 
 namespace {
@@ -12,12 +13,12 @@ void PrinterCode(Program& p, const std::string& code) { Trap(p.tk, p.m.Print().W
 void PrinterLine(Program& p, const std::string& text) {
   int16_t& column = p.printing.PrinterColumn;
   std::string bytes;
-  for (char c : text) {
+  for (char c : BlankControls(text)) {
     if (column >= p.printing.PrinterWidth) {
       bytes += LineEnd;
       column = 0;
     }
-    bytes += static_cast<unsigned char>(c) < 32 ? ' ' : c;
+    bytes += c;
     ++column;
   }
   bytes += LineEnd;
