@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tx66/log/call_log.h"
 #include "tx66/log/log_range.h"
 #include "tx66/printing/print_common.h"
 #include "tx66/printing/printer_channel.h"
@@ -17,12 +18,10 @@
 
 namespace {
 
-constexpr const char* LogFileName = "TELOX.LOG";
 constexpr double NoLogSeconds = 4;
 constexpr int PrinterPage = 60;  // 4 header lines and 56 log lines
 constexpr int ScreenPage = 23;   // 4 header lines and 19 log lines
 constexpr int HeaderLines = 4;
-constexpr int LogHeaderLines = 5;  // the file's own header, skipped
 constexpr int ScreenTop = 1;
 constexpr int ScreenBottom = 24;
 constexpr int ScreenWidth = 80;
@@ -150,11 +149,11 @@ int ListLog(Program& p, const std::string& configPath) {
   int next = 0;
   if (go != 0) {
     DosFiles& files = p.m.Files();
-    files.Close(LogListChannel);
+    files.Close(CallLogChannel);
     std::string contents;
-    if (Trapped(tk, files.Open(LogListChannel, configPath + LogFileName, FileMode::Input)) != 0 ||
-        Trapped(tk, files.ReadAll(LogListChannel, contents)) != 0) {
-      files.Close(LogListChannel);
+    if (Trapped(tk, files.Open(CallLogChannel, configPath + CallLogFileName, FileMode::Input)) != 0 ||
+        Trapped(tk, files.ReadAll(CallLogChannel, contents)) != 0) {
+      files.Close(CallLogChannel);
       MessageBox(tk, "Can't open Logfile", NoLogSeconds);
     } else {
       const ColourVariables& c = tk.Colours();

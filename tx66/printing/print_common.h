@@ -7,8 +7,6 @@
 
 struct Program;
 
-// The channel the call log is read on while it is listed.
-constexpr int LogListChannel = 4;
 // The menu's choice after a failed output (its sixth word).
 constexpr int AfterPrinterError = 6;
 

@@ -13,6 +13,7 @@
 #include "formats/text.h"
 #include "platform/errors.h"
 #include "platform/keys.h"
+#include "tx66/log/call_log.h"
 #include "tx66/panel/panel.h"
 #include "tx66/printing/log_listing.h"
 #include "tx66/printing/print_common.h"
@@ -276,7 +277,7 @@ int16_t PrintingCommonEnd(Program& p) {
   }
   SetTextWindow(p.tk, 1, 25);
   NewScreen(p.tk);
-  p.m.Files().Close(LogListChannel);
+  p.m.Files().Close(CallLogChannel);
   return jobError;
 }
 
