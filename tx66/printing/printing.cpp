@@ -124,11 +124,11 @@ void PrintLabel(Program& p, const std::array<std::string, 4>& lines, int column)
   EmptyLines(p, LabelEmptyLines);
 }
 
-// The job's end after an output whose errors were handled: a job that fails
-// only now (a print command that exits non-zero) is a printer error too.
-// True when it failed.
-bool JobFailedAtEnd(Program& p, bool errorShown) {
-  return EndPrinterJob(p) != 0 && !errorShown;
+// Ends the print job of an output; true when the output failed, in one of its
+// writes or only at the job's end (a print command that exits non-zero).
+bool OutputFailed(Program& p) {
+  const bool failed = p.tk.ErrorNumber != 0;
+  return EndPrinterJob(p) != 0 || failed;
 }
 
 // The directory listings, long or short.
@@ -182,8 +182,7 @@ void PrintMailingLabels(Program& p) {
       break;
     }
   }
-  const bool failed = p.tk.ErrorNumber != 0;
-  if (failed || JobFailedAtEnd(p, failed)) PrinterErrorMessage(p);
+  if (OutputFailed(p)) PrinterErrorMessage(p);
   NewScreen(p.tk);
 }
 
@@ -199,8 +198,7 @@ bool PrintForSelected(Program& p, int item) {
     column = EnvelopeColumn;
   }
   PrintLabel(p, LabelLines(p, r), column);
-  const bool failed = p.tk.ErrorNumber != 0;
-  return JobFailedAtEnd(p, failed) || failed;
+  return OutputFailed(p);
 }
 
 // SELECTED: labels and envelopes of the selected entry until CANCEL, which
