@@ -61,7 +61,9 @@ if grep -qa "^Abbott, Helen  *[0-9]" "$prn"; then ok; else fail "listing: no lin
 # --- CALENDAR and back to the bar ---
 utilities
 keys Enter
-expect_screen "the calendar" "CALENDAR"
+expect_screen "the calendar" "ESC or right button to continue"
+expect_screen "the calendar: this month" "$(LC_ALL=C date +%Y)"
+sleep 1.5  # today's mark comes with a pause; keys typed in it are not kept
 keys Escape
 expect_screen "the bar again" "CALENDAR  PRINT  SHELL CANCEL"
 text C

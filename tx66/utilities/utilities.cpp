@@ -9,6 +9,7 @@
 #include "platform/keys.h"
 #include "tx66/printing/printing.h"
 #include "tx66/program/program.h"
+#include "tx66/toolkit/calendar.h"
 #include "tx66/toolkit/editfield.h"
 #include "tx66/toolkit/menu123.h"
 #include "tx66/toolkit/message.h"
@@ -35,9 +36,6 @@ constexpr int NumberRow = 14;
 constexpr int NumberLabelCol = 21;
 constexpr int NumberFirstCol = 29;
 constexpr int NumberLastCol = 59;
-
-// Stand-in until the calendar is merged: it names itself.
-void ShowCalendarStandIn(Program& p) { MessageBox(p.tk, "CALENDAR", 2); }
 
 }  // namespace
 
@@ -88,7 +86,7 @@ void UtilitiesMenu(Program& p, const std::string& configPath) {
     const ColourVariables& c = tk.Colours();
     MENU123(tk, words, MenuRow, c.MenuBarFore, c.MenuBarBack, count, Explanations, choice);
     switch (choice) {
-      case CalendarWord: ShowCalendarStandIn(p); break;
+      case CalendarWord: ShowCalendar(tk); break;
       case PrintWord: PrintMenu(p, configPath, 0); return;
       case ShellWord: ShellToDos(p); return;
       case CancelWord: return;

@@ -39,7 +39,10 @@ TEST_F(UtilitiesTest, CancelledBarComesBackWithCancelAlsoAfterTheCalendar) {
   std::vector<std::string> words;
   NoteThenType(words, "\x1b");  // ESC on the bar
   NoteThenType(words, "C\r");   // CALENDAR
-  sim.Then([](SimMachine& m) { m.Key(key::Esc); });  // the calendar
+  sim.Then([](SimMachine& m) {
+    EXPECT_NE(m.FindRow("ESC or right button to continue"), 0) << m.ScreenDump();
+    m.Key(key::Esc);  // the calendar ends
+  });
   NoteThenType(words, "\r");    // ENTER on the highlighted CANCEL leaves
   Run();
   EXPECT_EQ(words, (std::vector<std::string>{"CALENDAR", "CANCEL", "CANCEL"}));
