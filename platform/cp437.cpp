@@ -71,27 +71,29 @@ Reverse BuildReverse() {
 
 char32_t ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
 
-std::string ToUtf8(uint8_t byte) {
-  const char32_t c = kGlyphs[byte];
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {  // CP437 draws only characters of the basic plane
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 std::optional<uint8_t> FromUnicode(char32_t ch) {
   if (ch < 0x80) return static_cast<uint8_t>(ch);
   static const Reverse reverse = BuildReverse();
   auto it = std::lower_bound(reverse.begin(), reverse.end(), std::pair<char32_t, uint8_t>{ch, 0});
   if (it != reverse.end() && it->first == ch) return it->second;
   return std::nullopt;
+}
+
+std::string ToUtf8(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const char32_t u = kGlyphs[static_cast<uint8_t>(c)];
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {  // every glyph of the table lies in the basic plane
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
 }
 }  // namespace cp437

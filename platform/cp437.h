@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace cp437 {
 // The Unicode character drawn for a CP437 byte (0 draws as a blank, 1 as ☺ ...).
@@ -10,6 +11,7 @@ char32_t ToUnicode(uint8_t byte);
 // The CP437 byte for a Unicode character, when CP437 has one. Control characters
 // below 32 and 127 map to themselves.
 std::optional<uint8_t> FromUnicode(char32_t ch);
-// The character drawn for a CP437 byte in UTF-8 (bytes 32 to 126 as they are).
-std::string ToUtf8(uint8_t byte);
+// The glyphs of a CP437 text in UTF-8, for a console that prints text itself:
+// no byte of the text reaches the terminal as a control character.
+std::string ToUtf8(std::string_view text);
 }  // namespace cp437

@@ -174,7 +174,7 @@ std::string SpoolerText(const std::string& job, bool& condensed) {
     if (b == kEsc) ++i;  // the reset and any other escape sequence
     else if (b == kCondensed) condensed = true;
     else if (b == kLineFeed || b == kFormFeed) text += static_cast<char>(b);
-    else if (b >= 32) text += cp437::ToUtf8(b);
+    else if (b >= 32) text += cp437::ToUtf8(job.substr(i, 1));
     // carriage returns and other control codes: the spooler's text has none
   }
   return text;
