@@ -76,8 +76,10 @@ for word in EXIT exit; do
   text S
   keys Enter
   expect_screen "shell ($word)" "Type EXIT to return to TELOX"
-  reminder=$(screen | grep -n "^Type EXIT to return to TELOX$" | cut -d: -f1)
+  reminder=$(screen | grep -n "^Type EXIT to return to TELOX$" | tail -1 | cut -d: -f1)
   if [ -n "$reminder" ]; then ok; else fail "shell: the reminder is not a line of its own"; show_screen; fi
+  # The shell's own prompt (PS1 of the test's shell) on the line below it.
+  poll 30 eval '[[ "$(row $((reminder + 1)))" == "PROMPT>"* ]]' || { fail "shell: no prompt below the reminder"; show_screen; }
   text "$word"
   keys Enter
   expect_screen "after $word: the main menu" "Select a Function"
