@@ -86,10 +86,11 @@ std::string FirstOf(const std::vector<std::string>& row, const std::vector<size_
 }
 
 // The address lines of a row in one of the address groups: the first group
-// that has anything in the row.
+// with a street (or a formatted address) in the row, else the first group that
+// has anything in it. Groups share columns (a home city), so a street decides.
 std::vector<std::string> AddressOf(const Header& h, const std::vector<std::string>& row) {
   auto cell = [&](const char* name) { return name ? Trim(Cell(row, h.Find(name))) : std::string(); };
-  for (const AddressColumns& g : AddressGroups) {
+  auto linesOf = [&](const AddressColumns& g) {
     if (const std::string formatted = cell(g.formatted); !formatted.empty()) return TextLines(formatted);
     std::vector<std::string> lines;
     for (const char* s : g.street) {
@@ -100,7 +101,13 @@ std::vector<std::string> AddressOf(const Header& h, const std::vector<std::strin
     const std::string city = JoinNonEmpty({cell(g.city), JoinNonEmpty({cell(g.region), cell(g.postalCode)}, " ")}, ", ");
     if (!city.empty()) lines.push_back(city);
     if (const std::string country = cell(g.country); !country.empty()) lines.push_back(country);
-    if (!lines.empty()) return lines;
+    return lines;
+  };
+  for (const AddressColumns& g : AddressGroups) {
+    if (!cell(g.formatted).empty() || !cell(g.street[0]).empty()) return linesOf(g);
+  }
+  for (const AddressColumns& g : AddressGroups) {
+    if (std::vector<std::string> lines = linesOf(g); !lines.empty()) return lines;
   }
   return {};
 }

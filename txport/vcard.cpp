@@ -281,9 +281,10 @@ int PreferenceOf(const Property& p) {
   return p.HasType("PREF") ? 1 : NoPreference;
 }
 
-// The number of a TEL value: a "tel:" URI loses its scheme.
+// The number of a TEL value: a "tel:" URI loses its scheme (its parameters,
+// such as ";ext=102", stay for the user to see).
 std::string PhoneOf(const std::string& value) {
-  std::string v = Components(value).front();
+  std::string v = Joined(Components(value));
   if (StartsWithNoCase(v, "tel:")) v.erase(0, 4);
   return v;
 }
