@@ -186,6 +186,11 @@ bool IsValidUtf8(std::string_view bytes) {
 
 Cp437Text Utf8ToCp437(std::string_view utf8) {
   Cp437Text out;
+  // Printable ASCII, the most common text, is the same in both.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    out.text = std::string(utf8);
+    return out;
+  }
   const std::vector<char32_t> chars = Decode(utf8);
   auto note = [&out](const std::vector<char32_t>& from, const std::string& to) {
     const std::string pair =

@@ -13,8 +13,9 @@ std::vector<Line> SplitLines(std::string_view text) {
   size_t start = 0;
   int number = 1;
   while (start < text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
+    size_t end = start;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    if (end == text.size()) {
       lines.push_back({number, text.substr(start)});
       break;
     }

@@ -89,8 +89,9 @@ struct ContentLine {
 };
 
 bool IsQuotedPrintable(std::string_view text) {
-  const size_t colon = text.find(':');
-  return Upper(text.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
+  const std::string_view head = text.substr(0, text.find(':'));
+  // Most lines have no parameters: no copy for them.
+  return head.find(';') != std::string_view::npos && Upper(head).find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
