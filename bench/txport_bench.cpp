@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "formats/directory_record.h"
 #include "txport/cli.h"
 
@@ -62,12 +64,8 @@ double Timed(const std::vector<std::string>& args) {
 
 int main() {
   namespace fs = std::filesystem;
-  std::string tmpl = (fs::temp_directory_path() / "telox-bench-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path folder = tmpl;
+  const fs::path folder = fs::temp_directory_path() / ("telox-txport-bench-" + std::to_string(::getpid()));
+  fs::create_directory(folder);
   std::string bytes = NewDirectoryHeader().Encode();
   for (int i = 1; i <= Entries; ++i) bytes += EntryOf(i).Encode();
   std::ofstream(folder / "BENCH.DIR", std::ios::binary) << bytes;

@@ -139,12 +139,18 @@ void Report(std::ostream& err, const Messages& messages) {
   }
 }
 
+// Reports an error; answers the exit status of one.
+int Fail(std::ostream& err, const std::string& error) {
+  err << "txport: " << TerminalSafe(error) << "\n";
+  return ExitError;
+}
+
 // Writes a result to -o FILE or to `out`.
 bool Emit(const Words& w, const std::string& text, std::ostream& out, std::ostream& err) {
   if (w.Has("output") && w.Get("output") != "-") {
     std::string error;
     if (WriteOutputFile(w.Get("output"), text, error)) return true;
-    err << "txport: " << error << "\n";
+    Fail(err, error);
     return false;
   }
   out << text;
@@ -165,17 +171,11 @@ int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream
   DirectoryFiles dir(w.operands[0]);
   DirectoryContents contents;
   std::string error;
-  if (!dir.Read(contents, false, error)) {
-    err << "txport: " << error << "\n";
-    return ExitError;
-  }
+  if (!dir.Read(contents, false, error)) return Fail(err, error);
   PrefixTexts prefixes;
   bool havePrefixes = false;
   if (w.Has("prefixes")) {
-    if (!ReadPrefixes(w.Get("prefixes"), prefixes, error)) {
-      err << "txport: " << error << "\n";
-      return ExitError;
-    }
+    if (!ReadPrefixes(w.Get("prefixes"), prefixes, error)) return Fail(err, error);
     havePrefixes = true;
   } else {
     havePrefixes = dir.PrefixesBeside(prefixes);
@@ -261,10 +261,7 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
   DirectoryFiles dir(w.Get("directory"));
   DirectoryContents contents;
   std::string error;
-  if (!dir.Read(contents, true, error)) {
-    err << "txport: " << error << "\n";
-    return ExitError;
-  }
+  if (!dir.Read(contents, true, error)) return Fail(err, error);
 
   Messages errors;
   std::vector<Contact> contacts;
@@ -305,10 +302,7 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
                                       : NewDirectoryHeader().Encode();
   bytes.reserve(bytes.size() + entries.size() * length);
   for (const NewEntry& e : entries) bytes += e.record.Encode();
-  if (!dir.Rewrite(contents, bytes, error)) {
-    err << "txport: " << error << "\n";
-    return ExitError;
-  }
+  if (!dir.Rewrite(contents, bytes, error)) return Fail(err, error);
   err << "txport: " << dir.Path() << ": " << entries.size() << " entries added, " << total << " in all\n";
   return ExitOk;
 }
@@ -332,10 +326,7 @@ int Log(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     throw UsageError{"FROM date is later than TO date"};
   }
   std::string bytes, error, csv;
-  if (!ReadWholeFile(w.operands[0], bytes, error)) {
-    err << "txport: " << error << "\n";
-    return ExitError;
-  }
+  if (!ReadWholeFile(w.operands[0], bytes, error)) return Fail(err, error);
   Messages skipped;
   const bool ok = LogToCsv(bytes, w.operands[0], o, csv, skipped);
   Report(err, skipped);
