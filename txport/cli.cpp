@@ -139,6 +139,9 @@ void Report(std::ostream& err, const Messages& messages) {
   }
 }
 
+// "1 entry", "2 entries".
+std::string Entries(size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
+
 // Reports an error; answers the exit status of one.
 int Fail(std::ostream& err, const std::string& error) {
   err << "txport: " << TerminalSafe(error) << "\n";
@@ -293,7 +296,7 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
     std::string text = DirectoryCsvHeader();
     for (const NewEntry& e : entries) text += DirectoryCsvRow(e.record);
     if (!Emit(w, text, out, err)) return ExitError;
-    err << "txport: would add " << entries.size() << " entries to " << dir.Path() << ", " << total << " in all\n";
+    err << "txport: would add " << Entries(entries.size()) << " to " << dir.Path() << ", " << total << " in all\n";
     return ExitOk;
   }
 
@@ -303,7 +306,7 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
   bytes.reserve(bytes.size() + entries.size() * length);
   for (const NewEntry& e : entries) bytes += e.record.Encode();
   if (!dir.Rewrite(contents, bytes, error)) return Fail(err, error);
-  err << "txport: " << dir.Path() << ": " << entries.size() << " entries added, " << total << " in all\n";
+  err << "txport: " << dir.Path() << ": " << Entries(entries.size()) << " added, " << total << " in all\n";
   return ExitOk;
 }
 

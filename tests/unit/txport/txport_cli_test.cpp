@@ -104,7 +104,7 @@ TEST_F(TxportTest, ImportAddsThroughTheSafeRewrite) {
   const Result r = Txport({"import", File("new.vcf"), "-d", File("home")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "txport: " + File("new.vcf") + ":1: \"Dvor\u00E1k, Anton\u00EDn\": \u0159 as r\n"
-                   "txport: " + File("HOME.DIR") + ": 1 entries added, 32 in all\n");
+                   "txport: " + File("HOME.DIR") + ": 1 entry added, 32 in all\n");
   DirectoryRecord added;
   added.SetField(1, "Dvor\xA0k, Anton\xA1n");
   added.SetField(5, "+420 1");
@@ -121,7 +121,7 @@ TEST_F(TxportTest, DryRunWritesNothing) {
   const Result r = Txport({"import", File("in.csv"), "-d", File("NEW.DIR"), "--dry-run"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Name,Address1,Address2,Address3,Phone,Note\r\nAnn,,,,1,\r\n");
-  EXPECT_EQ(r.err, "txport: would add 1 entries to " + File("NEW.DIR") + ", 1 in all\n");
+  EXPECT_EQ(r.err, "txport: would add 1 entry to " + File("NEW.DIR") + ", 1 in all\n");
   EXPECT_FALSE(dir_.Exists("NEW.DIR"));
 }
 
