@@ -17,9 +17,7 @@ void ApplyPrefix(const PrefixTexts& prefixTable, std::string& phone) {
     const std::string& prefix = prefixTable[k];
     const size_t m = phone.size();  // this letter's scan stops here
     for (size_t d = 0; d < m && d < phone.size(); ++d) {
-      char c = phone[d];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (c == letter) phone.replace(d, 1, prefix);
+      if (UpperChar(phone[d]) == letter) phone.replace(d, 1, prefix);
     }
   }
 }

@@ -4,13 +4,15 @@
 #include <charconv>
 #include <limits>
 
+char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string Upper(std::string_view s) {
   std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : out) c = UpperChar(c);
   return out;
 }
+
+size_t FirstNonBlank(std::string_view s) { return s.find_first_not_of(' '); }
 
 std::string TrimRight(std::string_view s) {
   size_t end = s.size();
@@ -35,38 +37,64 @@ std::string PadField(std::string_view s, int width) {
 std::string NumberStr(int64_t n) {
   // Built from the magnitude as unsigned so that the most negative value works.
   uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  return (n < 0 ? "-" : " ") + std::to_string(magnitude);
+  return std::string(n < 0 ? "-" : " ").append(std::to_string(magnitude));
 }
 
 std::string NumberText(int64_t n) { return NumberStr(n) + " "; }
 
-double Val(std::string_view s) {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The text without blanks, tabs and line feeds, where the exponent form reads it.
+std::string WithoutBlanks(std::string_view s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ' && c != '\t' && c != '\n') out += c;
+  return out;
+}
+
+}  // namespace
+
+double Val(std::string_view text, NumberSyntax syntax) {
+  const bool exponent = syntax == NumberSyntax::WithExponent;
+  const std::string compact = exponent ? WithoutBlanks(text) : std::string();
+  const std::string_view s = exponent ? std::string_view(compact) : text;
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-  const size_t start = i;
+  std::string number;  // the digits, the point and the exponent, for from_chars
   bool digits = false;
-  auto skipDigits = [&] {
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-      ++i;
+  auto takeDigits = [&] {
+    while (i < s.size() && IsDigit(s[i])) {
+      number += s[i++];
       digits = true;
     }
   };
-  skipDigits();
+  takeDigits();
   if (i < s.size() && s[i] == '.') {
-    ++i;
-    skipDigits();
+    number += s[i++];
+    takeDigits();
   }
   if (!digits) return 0.0;
+  const bool whole = number.find_first_of("123456789") < number.find('.');
+  if (exponent && i < s.size() && (UpperChar(s[i]) == 'E' || UpperChar(s[i]) == 'D')) {
+    size_t j = i + 1;
+    std::string power = "e";
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) power += s[j++];
+    const size_t first = j;
+    while (j < s.size() && IsDigit(s[j])) power += s[j++];
+    if (j > first) number += power;  // an E without digits ends the number before it
+  }
   // from_chars reads the number the same way whatever the locale says.
   double value = 0.0;
-  const auto result = std::from_chars(s.data() + start, s.data() + i, value, std::chars_format::fixed);
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
+                                      std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
-    // Too many digits for a double: a huge number, or a tiny fraction.
-    const bool whole = s.substr(start, i - start).find_first_of("123456789") <
-                       s.substr(start, i - start).find('.');
-    value = whole ? std::numeric_limits<double>::max() : 0.0;
+    // Too large for a double, or a fraction too small for one.
+    const bool huge = number.find("e-") == std::string::npos && (whole || number.find('e') != std::string::npos);
+    value = huge ? std::numeric_limits<double>::max() : 0.0;
   }
   return negative ? -value : value;
 }

@@ -27,7 +27,20 @@ std::string NumberText(int64_t n);
 // " 5", "-5".
 std::string NumberStr(int64_t n);
 
-// The numeric value of a text, read as a decimal number (an optional sign,
-// digits, an optional fraction) from its start after leading blanks. 0 when the
-// text does not begin with a number. "12abc" is 12, " -3.5" is -3.5, "x1" is 0.
-double Val(std::string_view s);
+// How Val reads a number: Decimal reads an optional sign, digits and an optional
+// fraction after leading blanks; WithExponent ignores blanks, tabs and line feeds
+// wherever they stand and reads an exponent (E or D, with an optional sign) too,
+// as the position texts of pop-ups are read.
+enum class NumberSyntax { Decimal, WithExponent };
+
+// The numeric value of a text, read from its start. 0 when the text does not
+// begin with a number: "12abc" is 12, " -3.5" is -3.5, "x1" is 0; with the
+// exponent, " 1 2" is 12 and "1.5E2" is 150. A number too large for a double is
+// the largest double.
+double Val(std::string_view s, NumberSyntax syntax = NumberSyntax::Decimal);
+
+// The letter a to z made a capital; every other byte unchanged.
+char UpperChar(char c);
+
+// The position of the first byte that is not a blank, npos when there is none.
+size_t FirstNonBlank(std::string_view s);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "formats/text.h"
 #include "platform/errors.h"
 
 // --- the host calls, passed straight through ---
@@ -31,18 +32,13 @@ constexpr int kMaxRecordLength = 32767;
 constexpr size_t kMaxComponent = NAME_MAX;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-std::string UpperText(std::string s) {
-  for (char& c : s) c = Upper(c);
-  return s;
-}
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
   return true;
 }
 
@@ -141,7 +137,7 @@ bool MatchPart(const std::string& pattern, const std::string& text) {
       } else if (pc == '?') {
         m = j < t ? next[j + 1] : next[j];
       } else {
-        m = j < t && Upper(pc) == Upper(text[j]) && next[j + 1];
+        m = j < t && UpperChar(pc) == UpperChar(text[j]) && next[j + 1];
       }
       row[j] = m;
     }
@@ -194,7 +190,7 @@ bool DosWildcardMatch(const std::string& pattern, const std::string& name) {
 // --- DosFiles ---
 
 DosFiles::DosFiles() : calls_(std::make_shared<HostFileCalls>()) {
-  drives_['C'] = "/";
+  drives_.emplace('C', "/");
   currentDir_ = NormalHostDir(".");
 }
 
@@ -219,9 +215,9 @@ void DosFiles::SetDriveMap(const std::string& map) {
     if (entry.size() >= 2 && IsLetter(entry[0]) && entry[1] == '=') {
       std::string dir = entry.substr(2);
       if (dir.empty()) {
-        drives_.erase(Upper(entry[0]));
+        drives_.erase(UpperChar(entry[0]));
       } else {
-        drives_[Upper(entry[0])] = NormalHostDir(dir);
+        drives_[UpperChar(entry[0])] = NormalHostDir(dir);
       }
     }
     pos = comma + 1;
@@ -231,7 +227,7 @@ void DosFiles::SetDriveMap(const std::string& map) {
 
 void DosFiles::MapDrive(char letter, const std::string& hostDir) {
   if (!IsLetter(letter)) return;
-  drives_[Upper(letter)] = NormalHostDir(hostDir);
+  drives_[UpperChar(letter)] = NormalHostDir(hostDir);
   ChooseCurrentDrive();
 }
 
@@ -268,7 +264,7 @@ int DosFiles::Walk(const std::string& dosName, bool directory, std::string& host
   size_t pos = 0;
   char drive = 0;
   if (dosName.size() >= 2 && dosName[1] == ':' && IsLetter(dosName[0])) {
-    drive = Upper(dosName[0]);
+    drive = UpperChar(dosName[0]);
     pos = 2;
   }
   const bool rooted = pos < dosName.size() && IsSeparator(dosName[pos]);
@@ -634,7 +630,7 @@ int DosFiles::ReplaceFile(const std::string& dosName, const std::string& content
   // The temporary file: hidden, beside the file, named after it and this
   // process. Created with 0666 so that the umask applies as to any new file.
   const std::string dir = Parent(path);
-  const std::string stem = "." + Leaf(path).substr(0, 200) + ".tmp" + std::to_string(::getpid());
+  const std::string stem = std::string(".").append(Leaf(path).substr(0, 200)).append(".tmp").append(std::to_string(::getpid()));
   std::string temp;
   int fd = -1;
   for (int n = 0; fd < 0 && n < 100; ++n) {
@@ -686,7 +682,7 @@ int DosFiles::FindFiles(const std::string& pattern, int attributes,
     if (isDir ? !(attributes & 0x10) : !S_ISREG(st.st_mode)) continue;
     if (!DosWildcardMatch(namePattern, name)) continue;
     FoundFile f;
-    f.name = UpperText(name);
+    f.name = Upper(name);
     f.attributes = static_cast<uint8_t>((isDir ? 0x10 : 0x20) | (hidden ? 0x02 : 0) |
                                         ((st.st_mode & 0222) == 0 ? 0x01 : 0));
     f.size = isDir ? 0 : st.st_size;

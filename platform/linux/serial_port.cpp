@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/text.h"
 #include "platform/errors.h"
 
 namespace {
@@ -62,12 +63,6 @@ speed_t SpeedConstant(unsigned long bps) {
   for (const auto& s : speeds)
     if (s.bps == bps) return s.constant;
   return B0;
-}
-
-std::string Trim(const std::string& s) {
-  auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 bool AllDigits(const std::string& s) {
@@ -165,8 +160,7 @@ void LinuxSerialPort::ReleaseAllLocks() {
 }
 
 int LinuxSerialPort::Parse(const std::string& text, Settings& s) {
-  std::string t;
-  for (char c : text) t += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  const std::string t = Upper(text);
   if (t.size() < 4 || t.compare(0, 3, "COM") != 0 || !std::isdigit(static_cast<unsigned char>(t[3])))
     return err::BadFileName;
   s.port = t[3] - '0';

@@ -45,9 +45,7 @@ void CreateTable(Program& p, std::vector<T>& table, int elements) {
 // count); 0 when its length cannot be had.
 int64_t RecordsInFile(Program& p) {
   int64_t bytes = 0;
-  p.tk.ErrorNumber = 0;
-  Trap(p.tk, p.m.Files().Length(DirectoryChannel, bytes));
-  return p.tk.ErrorNumber != 0 ? 0 : bytes / DirectoryRecord::RecordLength;
+  return Trapped(p.tk, p.m.Files().Length(DirectoryChannel, bytes)) != 0 ? 0 : bytes / DirectoryRecord::RecordLength;
 }
 
 // Reads file record r of channel 2 into RecordBuffer.
@@ -61,8 +59,7 @@ void ReadRecord(Program& p, int64_t r) {
 // channel 2; answers ErrorNumber.
 int16_t OpenRandom(Program& p, const std::string& file) {
   p.m.Files().Close(DirectoryChannel);
-  p.tk.ErrorNumber = 0;
-  Trap(p.tk, p.m.Files().Open(DirectoryChannel, file, FileMode::Random, DirectoryRecord::RecordLength));
+  Trapped(p.tk, p.m.Files().Open(DirectoryChannel, file, FileMode::Random, DirectoryRecord::RecordLength));
   return p.tk.ErrorNumber;
 }
 
@@ -71,9 +68,7 @@ int16_t OpenRandom(Program& p, const std::string& file) {
 int FileExists(Program& p, const std::string& file) {
   DosFiles& files = p.m.Files();
   files.Close(DirectoryChannel);
-  p.tk.ErrorNumber = 0;
-  Trap(p.tk, files.Open(DirectoryChannel, file, FileMode::Input));
-  if (p.tk.ErrorNumber != 0) return 0;
+  if (Trapped(p.tk, files.Open(DirectoryChannel, file, FileMode::Input)) != 0) return 0;
   files.Close(DirectoryChannel);
   return -1;
 }
@@ -146,8 +141,7 @@ void CreateDirectoryFile(Program& p, const std::string& base, int16_t& error) {
     return;
   }
   p.dir.RecordBuffer = NewDirectoryHeader();
-  p.tk.ErrorNumber = 0;
-  Trap(p.tk, p.m.Files().PutRecord(DirectoryChannel, 1, p.dir.RecordBuffer.Encode()));
+  Trapped(p.tk, p.m.Files().PutRecord(DirectoryChannel, 1, p.dir.RecordBuffer.Encode()));
   // A header that did not reach the disk is a failed creation, not a new file.
   error = p.tk.ErrorNumber;
 }

@@ -70,9 +70,7 @@ DirectoryRecord& Entry(Program& p, int index) {
 // Whole records in the file open on `channel`; 0 when its length cannot be had.
 int64_t RecordsOn(Program& p, int channel) {
   int64_t bytes = 0;
-  p.tk.ErrorNumber = 0;
-  Trap(p.tk, p.m.Files().Length(channel, bytes));
-  return p.tk.ErrorNumber != 0 ? 0 : bytes / RecordLength;
+  return Trapped(p.tk, p.m.Files().Length(channel, bytes)) != 0 ? 0 : bytes / RecordLength;
 }
 
 // Writes DirectoryEntries element index as file record index + 1 of the open
@@ -84,9 +82,7 @@ bool WriteEntry(Program& p, int index) {
   const int64_t first = std::clamp<int64_t>(inFile + 1, 2, index + 1);
   for (int64_t r = first; r <= index + 1; ++r) {
     p.dir.RecordBuffer = Entry(p, static_cast<int>(r - 1));
-    p.tk.ErrorNumber = 0;
-    Trap(p.tk, p.m.Files().PutRecord(DirectoryChannel, r, p.dir.RecordBuffer.Encode()));
-    if (p.tk.ErrorNumber != 0) return false;
+    if (Trapped(p.tk, p.m.Files().PutRecord(DirectoryChannel, r, p.dir.RecordBuffer.Encode())) != 0) return false;
   }
   return true;
 }
@@ -161,8 +157,7 @@ bool WriteTemporaryFile(Program& p, const std::string& base, int removed, int co
   DosFiles& files = p.m.Files();
   Toolkit& tk = p.tk;
   const std::string temp = base + ".$$$";
-  tk.ErrorNumber = 0;
-  Trap(tk, files.Open(RewriteChannel, temp, FileMode::Output));
+  Trapped(tk, files.Open(RewriteChannel, temp, FileMode::Output));
   if (tk.ErrorNumber == 0) Trap(tk, files.CopyPermissions(base + ".DIR", temp));
   if (tk.ErrorNumber != 0) return false;
 
@@ -194,11 +189,9 @@ bool ReplaceDirectoryFile(Program& p, const std::string& base) {
   DosFiles& files = p.m.Files();
   Toolkit& tk = p.tk;
   if (files.Exists(base + ".BAK")) {
-    tk.ErrorNumber = 0;
-    Trap(tk, files.Remove(base + ".BAK"));
+    Trapped(tk, files.Remove(base + ".BAK"));
   }
-  tk.ErrorNumber = 0;
-  Trap(tk, files.LinkOrCopy(base + ".DIR", base + ".BAK"));
+  Trapped(tk, files.LinkOrCopy(base + ".DIR", base + ".BAK"));
   if (tk.ErrorNumber == 0) Trap(tk, files.Rename(base + ".$$$", base + ".DIR", true));
   return tk.ErrorNumber == 0;
 }
@@ -208,8 +201,7 @@ void RewriteFailed(Program& p, const std::string& temp) {
   DosFiles& files = p.m.Files();
   files.Close(RewriteChannel);
   if (files.Exists(temp)) {
-    p.tk.ErrorNumber = 0;
-    Trap(p.tk, files.Remove(temp));
+    Trapped(p.tk, files.Remove(temp));
   }
 
   AlertTones(p.tk);
@@ -306,7 +298,7 @@ void EditEntry(Program& p, int16_t& index, const std::string& base) {
   const int16_t sizeLimit = p.start.SizeLimit;
   int choice = editor::None;  // the choice made last time in this call
 
-  for (;;) {  // step 1: the full checks and the record from its source
+  for (;;) {  // the full checks and the record from its source
     if (isRestore && count >= sizeLimit) {
       MessageBox(p.tk, "Can't restore - the directory file is full!", 4);
       return;
@@ -318,7 +310,7 @@ void EditEntry(Program& p, int16_t& index, const std::string& base) {
     DirectoryRecord entry = isRestore ? Slots(p)[0] : isNew ? DirectoryRecord{} : Entry(p, index);
 
     bool refill = false;
-    while (!refill) {  // step 3: the form, with the values typed so far
+    while (!refill) {  // the form, with the values typed so far
       NewScreen(p.tk);
       if (isRestore) p.sel.SelectedEntry = SelectedCode(PanelShows::RestoreSlot);
       else if (isNew) p.sel.SelectedEntry = SelectedCode(PanelShows::EmptyForm);
@@ -384,15 +376,13 @@ void DeleteEntry(Program& p, const std::string& base, int16_t& count) {
   FastPrint(tk, "Updating directory file...please wait...", 12, 20, Attribute(c.PanelBack, c.WindowBack));
 
   if (files.Exists(temp)) {
-    tk.ErrorNumber = 0;
-    Trap(tk, files.Remove(temp));
+    Trapped(tk, files.Remove(temp));
   }
   bool written = WriteTemporaryFile(p, base, s + 1, count);
   if (written) {
     sel.SelectedEntry = -1;  // the main menu reloads the directory
     --count;
-    tk.ErrorNumber = 0;
-    Trap(tk, files.Close(DirectoryChannel));
+    Trapped(tk, files.Close(DirectoryChannel));
     written = tk.ErrorNumber == 0 && ReplaceDirectoryFile(p, base);
   }
   if (!written) {
@@ -404,8 +394,6 @@ void DeleteEntry(Program& p, const std::string& base, int16_t& count) {
   p.dir.RecordCount = count;
   // The new file is in place; a directory that cannot be synced may lose the
   // rename in a crash, which the user is told.
-  tk.ErrorNumber = 0;
-  Trap(tk, files.SyncDirectoryOf(base + ".DIR"));
-  if (tk.ErrorNumber != 0) MessageBox(tk, WriteFailed, 4);
+  if (Trapped(tk, files.SyncDirectoryOf(base + ".DIR")) != 0) MessageBox(tk, WriteFailed, 4);
   StoreDeleted(p, s);
 }

@@ -33,10 +33,10 @@ const std::array<const char*, 13> MainMenuTexts = {
     "LOG THIS CALL",          "GET NEW DIRECTORY", "PROGRAM SETUP AND INFO", "UTILITIES",
     "QUIT THIS PROGRAM"};
 
-// Where the menu goes on after a function: A redraws the whole main screen, B
-// the status line and the panel, C only the menu; Reload loads a directory
-// first and enters the menu anew.
-enum class Next { A, B, C, Reload };
+// Where the menu goes on after a function: the whole main screen drawn anew,
+// only the status line and the panel, only the menu; or a directory loaded
+// first and the menu entered anew.
+enum class Next { WholeScreen, StatusAndPanel, MenuOnly, Reload };
 
 // The text centred in n blanks on each side, n = (32 - length) div 2.
 std::string CentredTitle(const std::string& text) {
@@ -51,7 +51,7 @@ void Wait(Program& p, double seconds) {
   WAIT(p.tk, seconds, escaped);
 }
 
-// B: the status line, the dial type, the colours, the no-modem notice and the
+// The status line, the dial type, the colours, the no-modem notice and the
 // panel.
 void StatusAndPanel(Program& p) {
   StatusLine(p.tk, "Make selection using cursor keys & press ENTER or use mouse");
@@ -66,7 +66,7 @@ void StatusAndPanel(Program& p) {
   if (p.sel.SelectedEntry != 0) ShowSelected(p, -1);
 }
 
-// C1-C3: the date, and the item to highlight.
+// The date, and the item to highlight.
 void PrepareMenu(Program& p) {
   SelectionState& s = p.sel;
   SetPrintColours(p.tk, 0, 7);
@@ -80,7 +80,7 @@ void PrepareMenu(Program& p) {
   if (p.dir.RecordCount < 2) s.MenuChoice = item::Update;
 }
 
-// C4: the menu itself; answers the item chosen, 0 when it was left.
+// The menu itself; answers the item chosen, 0 when it was left.
 int ShowMenu(Program& p) {
   const ColourVariables& c = p.tk.Colours();
   std::string title = CentredTitle(p.start.MenuTitle);
@@ -105,12 +105,12 @@ void TimeTheCall(Program& p) {
 Next SelectFromList(Program& p) {
   DirectoryState& d = p.dir;
   SelectionState& s = p.sel;
-  if (d.RecordCount < 2) return Next::A;
+  if (d.RecordCount < 2) return Next::WholeScreen;
   NewScreen(p.tk);
   StatusLine(p.tk, "Make selection.  ESC or right button for Main Menu");
   if (s.SelectedEntry != 0) ShowSelected(p, -1);
   const int count = std::min<int>(d.RecordCount - 1, static_cast<int>(d.ListLines.size()) - 1);
-  if (count < 1) return Next::A;
+  if (count < 1) return Next::WholeScreen;
   for (;;) {
     ++s.ListPosition;
     const ColourVariables& c = p.tk.Colours();
@@ -120,7 +120,7 @@ Next SelectFromList(Program& p) {
     POPLIST(p.tk, title, rows, count, std::span<const std::string>(d.ListLines).subspan(1, count), c.MenuBarFore,
             c.MenuBarBack, c.MenuBarFore, c.MenuBarBack, position, shadow, selection, clockRow, BlankSeconds(p));
     s.ListPosition = static_cast<int16_t>(selection);
-    if (s.ListPosition == 0) return Next::B;
+    if (s.ListPosition == 0) return Next::StatusAndPanel;
     if (s.ListPosition < static_cast<int>(d.SortKeys.size()))
       s.SelectedEntry = static_cast<int16_t>(d.SortKeys[s.ListPosition].RecordNumber - 1);
     ShowSelected(p, -1);
@@ -137,7 +137,7 @@ Next DialSelected(Program& p) {
         DialNumber(p, p.modem.DialCommand, s.SelectedName, s.SelectedPhone, s.SelectedNote));
   if (s.DialResult == -1) TimeTheCall(p);
   else if (s.DialResult > 1) p.modem.ComPort = 0;
-  return Next::A;
+  return Next::WholeScreen;
 }
 
 // Item 7: a number typed at the keyboard, dialled under its own name.
@@ -160,7 +160,7 @@ Next DialFromKeyboard(Program& p) {
   } else {
     p.modem.ComPort = 0;
   }
-  return Next::A;
+  return Next::WholeScreen;
 }
 
 // Items 4 and 5: a new search, or the same text again from the last hit.
@@ -171,10 +171,10 @@ Next Search(Program& p, int repeat) {
   // The hit is kept across loads; one left from a larger directory names no
   // entry of this one and must not become the selection.
   if (s.SearchHit > 0 && s.SearchHit < p.dir.RecordCount) s.SelectedEntry = s.SearchHit;
-  return Next::A;
+  return Next::WholeScreen;
 }
 
-// C5: carries out the chosen item.
+// Carries out the chosen item.
 Next Dispatch(Program& p, int chosen) {
   StartupState& st = p.start;
   SelectionState& s = p.sel;
@@ -183,7 +183,7 @@ Next Dispatch(Program& p, int chosen) {
       return DialSelected(p);
     case item::HangUp:
       HangUp(p);
-      return Next::C;
+      return Next::MenuOnly;
     case item::Select:
       return SelectFromList(p);
     case item::Search:
@@ -192,31 +192,31 @@ Next Dispatch(Program& p, int chosen) {
       return Search(p, -1);
     case item::Update:
       UpdateDirectory(p, st.DirectoryPath + st.DirectoryName);
-      return s.SelectedEntry != 0 ? Next::Reload : Next::A;
+      return s.SelectedEntry != 0 ? Next::Reload : Next::WholeScreen;
     case item::NumberFromKeyboard:
       return DialFromKeyboard(p);
     case item::EditPrefixes:
       EditPrefixes(p, st.ConfigPath + ConfigurationFileName);
-      return Next::A;
+      return Next::WholeScreen;
     case item::LogCall:
       if (s.SelectedEntry != 0) TimeTheCall(p);
       else NoSelectionMessage(p);
-      return Next::A;
+      return Next::WholeScreen;
     case item::NewDirectory:
       st.DirectoryName.clear();
       return Next::Reload;
     case item::Setup:
       ProgramSetup(p, st.ConfigPath + ConfigurationFileName);
-      return Next::A;
+      return Next::WholeScreen;
     case item::Utilities:
       UtilitiesMenu(p, st.ConfigPath);
-      return Next::A;
+      return Next::WholeScreen;
     case item::Quit:
       Quit(p);
     default:
       HangUp(p);
       s.MenuChoice = item::Quit;
-      return Next::C;
+      return Next::MenuOnly;
   }
 }
 
@@ -228,15 +228,15 @@ void FillMenuItems(StartupState& s) {
 
 
 void MainMenu(Program& p) {
-  Next next = Next::A;
+  Next next = Next::WholeScreen;
   for (;;) {
     if (next == Next::Reload) {
       // A load clears the selection; an empty DirectoryName lets the user choose.
       DirectoryChoosingLoop(p);
-      next = Next::A;
+      next = Next::WholeScreen;
     }
-    if (next == Next::A) NewScreen(p.tk);
-    if (next == Next::A || next == Next::B) StatusAndPanel(p);
+    if (next == Next::WholeScreen) NewScreen(p.tk);
+    if (next == Next::WholeScreen || next == Next::StatusAndPanel) StatusAndPanel(p);
     PrepareMenu(p);
     next = Dispatch(p, ShowMenu(p));
   }

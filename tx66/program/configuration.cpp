@@ -47,9 +47,7 @@ void CloseConfigFile(Program& p) {
 void ReadConfiguration(Program& p, const std::string& configDirectory) {
   Toolkit& tk = p.tk;
   DosFiles& files = p.m.Files();
-  tk.ErrorNumber = 0;
-  Trap(tk, files.Open(ConfigChannel, configDirectory + ConfigurationFileName, FileMode::Input));
-  if (tk.ErrorNumber != 0) {
+  if (Trapped(tk, files.Open(ConfigChannel, configDirectory + ConfigurationFileName, FileMode::Input)) != 0) {
     std::string message;
     if (tk.ErrorNumber == err::PathNotFound) {
       message = configDirectory + " is a bad path for configuration file.";
@@ -76,9 +74,7 @@ void ReadConfiguration(Program& p, const std::string& configDirectory) {
 void WriteConfiguration(Program& p, const std::string& fileName) {
   Toolkit& tk = p.tk;
   CloseConfigFile(p);
-  tk.ErrorNumber = 0;
-  Trap(tk, p.m.Files().ReplaceFile(fileName, FormatConfigurationFile(ToData(p.Configuration))));
-  if (tk.ErrorNumber != 0) MessageBox(tk, "Unable to open configuration file " + fileName, MessageSeconds);
+  if (Trapped(tk, p.m.Files().ReplaceFile(fileName, FormatConfigurationFile(ToData(p.Configuration)))) != 0) MessageBox(tk, "Unable to open configuration file " + fileName, MessageSeconds);
 }
 
 void SetColours(Program& p) {

@@ -31,9 +31,7 @@ constexpr const char* VersionNotice = "Pop-up telephone directory and dialer for
 void TestColourDisplay(Program& p) {
   LocalTrap colourTrap(p.tk, ErrorTrap::Only({err::IllegalFunctionCall}));
   p.start.ColourDisplay = -1;
-  p.tk.ErrorNumber = 0;
-  Trap(p.tk, p.m.System().ColourDisplay() ? err::None : err::IllegalFunctionCall);
-  if (p.tk.ErrorNumber != 0) p.start.ColourDisplay = 0;
+  if (Trapped(p.tk, p.m.System().ColourDisplay() ? err::None : err::IllegalFunctionCall) != 0) p.start.ColourDisplay = 0;
   p.tk.ErrorNumber = 0;
 }
 
@@ -109,50 +107,50 @@ void RunProgram(Program& p) {
   StartupState& s = p.start;
   Toolkit& tk = p.tk;
 
-  // 1. The general trap is in force from here on.
+  // The general trap is in force from here on.
   tk.trap = ErrorTrap::General();
   tk.ErrorNumber = 0;
-  // 2, 3. The version and the main menu's frame (the small tables of the
+  // The version and the main menu's frame (the small tables of the
   // return address and the prefixes are part of the settings record).
   s.ProgramVersion = TeloxVersion;
   s.BuildDate = TeloxBuildDate;
   s.MenuCount = 13;
   s.MenuTitle = " Select a Function";
-  // 4. The mouse.
+  // The mouse.
   int present = 0;
   MouseInit(tk, present);
   s.MousePresent = static_cast<int16_t>(present);
-  // 5, 6.
+  // The main menu's texts, pulse dialing, sound on and insert mode.
   FillMenuItems(s);
   p.modem.DialCommand = "ATDP";
   p.Configuration.SoundOn = 1;
   tk.InsertMode = true;
-  // 7. The colours DOS was using, from the top-left cell.
+  // The colours DOS was using, from the top-left cell.
   const int attribute = p.m.Video().Attr(1, 1);
   s.StartForeground = static_cast<int16_t>(attribute % 16);
   s.StartBackground = static_cast<int16_t>(attribute / 16);
-  // 8 to 11. The command line, the colour test and the options.
+  // The command line, the colour test and the options.
   COMLINE(p.m.System().CommandLine(), s.CommandWordCount, s.CommandWords, 4);
   TestColourDisplay(p);
   ReadOptions(s);
-  // 12, 13. The tables and the first colours.
+  // The tables and the first colours.
   CreateTables(p);
   SetColours(p);
-  // 14.
+  // The first sort key blank, and the deleted-entry store with its work slot.
   p.dir.SortKeys[1].Key = std::string(DirectoryRecord::FieldWidth, ' ');
   if (p.deleted.DeletedEntries.size() < 11) p.deleted.DeletedEntries.resize(11);
   p.deleted.DeletedEntries[0].Name = std::string(DirectoryRecord::FieldWidth, ' ');
-  // 15, 16. The version screen for two seconds; keys do not shorten it.
+  // The version screen for two seconds; keys do not shorten it.
   ShowVersionScreen(p);
   DELAY(tk, 2);
-  // 17. The serial port.
+  // The serial port.
   ComPortSetup(p);
-  // 18 to 21. The directory file, the configuration directory and the settings.
+  // The directory file, the configuration directory and the settings.
   FindDirectoryAndConfigPath(p);
   ReadConfiguration(p, s.ConfigPath);
-  // 22.
+  // The modem's set-up string.
   SendModemInit(p);  // sends only with a string and a modem; always pauses
-  // 23 to 25. The main screen, a loaded directory, and the main menu.
+  // The main screen, a loaded directory, and the main menu.
   NewScreen(tk);
   DirectoryChoosingLoop(p);
   MainMenu(p);

@@ -8,7 +8,7 @@
 struct Program;
 struct StartupState;
 
-// Runs the program from start-up step 1 until it ends. Throws ProgramExit when
+// Runs the program from its first instruction until it ends. Throws ProgramExit when
 // the user quits, RestartProgram for "Try again", FatalError for a fatal error.
 void RunProgram(Program& p);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/text.h"
 #include "platform/keys.h"
 #include "tx66/toolkit/poplist_wait.h"
 #include "tx66/toolkit/screen.h"
@@ -20,15 +21,10 @@ struct Word {
   int last;
 };
 
-char Upper(unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
-
 // The menu text trimmed of outer blanks, cut to 78 characters and given one
 // blank on each side, so that character i stands in column i.
 std::string Padded(const std::string& words) {
-  size_t first = words.find_first_not_of(' ');
-  std::string t;
-  if (first != std::string::npos) t = words.substr(first, words.find_last_not_of(' ') - first + 1);
-  return " " + t.substr(0, kMaxText) + " ";
+  return std::string(" ").append(Trim(words).substr(0, kMaxText)).append(" ");
 }
 
 // The maximal runs of non-blank characters and their columns.
@@ -110,7 +106,7 @@ class MenuBar {
     MouseSetPos(tk_, (w.first - 1) * 8, (row_ - 1) * 8);
     MouseShow(tk_);
     highlighted_ = current_;
-    std::string line = " " + Explanation(current_);
+    std::string line = std::string(" ").append(Explanation(current_));
     line.resize(80, ' ');
     MouseHide(tk_);
     FastPrint(tk_, line, row_ + 1, 1, barAttr_);
@@ -149,10 +145,10 @@ class MenuBar {
   // Finds the next word, after the current one and wrapping round, that
   // begins with the typed character (in upper case).
   void Search(unsigned char typed) {
-    const char wanted = Upper(typed);
+    const char wanted = UpperChar(static_cast<char>(typed));
     for (int n = 1; n < Count(); ++n) {
       int k = (current_ - 1 + n) % Count() + 1;
-      if (Upper(static_cast<unsigned char>(text_[static_cast<size_t>(words_[static_cast<size_t>(k - 1)].first - 1)])) ==
+      if (UpperChar((text_[static_cast<size_t>(words_[static_cast<size_t>(k - 1)].first - 1)])) ==
           wanted) {
         current_ = k;
         return;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "formats/text.h"
 #include "platform/keys.h"
 #include "tx66/toolkit/poplist_wait.h"
 #include "tx66/toolkit/screen.h"
@@ -22,55 +23,10 @@ constexpr unsigned char kUpTriangle = 30;
 constexpr unsigned char kDownTriangle = 31;
 constexpr double kSecondsPerDay = 86400.0;
 
-// The numeric value at the start of a text, as the program's number reader
-// takes it: blanks are ignored, then an optional sign, digits with an optional
-// decimal point and an optional exponent (E or D); anything else ends the
-// number, and a text without digits is 0.
-double NumberValue(const std::string& text) {
-  std::string s;
-  for (char c : text)
-    if (c != ' ' && c != '\t' && c != '\n') s += c;
-  size_t i = 0;
-  auto digits = [&](std::string& out) {
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) out += s[i++];
-  };
-  std::string num;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) num += s[i++];
-  std::string mantissa;
-  digits(mantissa);
-  if (i < s.size() && s[i] == '.') {
-    mantissa += s[i++];
-    digits(mantissa);
-  }
-  if (mantissa.find_first_of("0123456789") == std::string::npos) return 0.0;
-  num += mantissa;
-  if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
-    size_t save = i++;
-    std::string exp = "e";
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) exp += s[i++];
-    std::string expDigits;
-    digits(expDigits);
-    if (expDigits.empty())
-      i = save;
-    else
-      num += exp + expDigits;
-  }
-  return std::strtod(num.c_str(), nullptr);
-}
-
 // A position number rounded to an integer; values far off the screen are held
 // within a range that keeps them off the screen, so that rounding never
 // overflows.
 int RoundedPosition(double value) { return RoundHalfEven(std::clamp(value, -1000.0, 1000.0)); }
-
-std::string Trimmed(const std::string& text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-char Upper(unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
 // The text an item shows: the part before its first character 0 when that
 // character is at position 2 or later, otherwise the whole item.
@@ -370,12 +326,12 @@ class PopList {
   // Finds the next item, after the highlighted one and wrapping round, whose
   // first non-blank character is the typed one (in upper case).
   void Search(unsigned char typed) {
-    const char wanted = Upper(typed);
+    const char wanted = UpperChar(static_cast<char>(typed));
     for (int n = 1; n <= count_; ++n) {
       int k = (sel_ - 1 + n) % count_ + 1;
       std::string text = Display(k);
-      size_t first = text.find_first_not_of(' ');
-      if (first == std::string::npos || Upper(static_cast<unsigned char>(text[first])) != wanted) continue;
+      size_t first = FirstNonBlank(text);
+      if (first == std::string::npos || UpperChar(text[first]) != wanted) continue;
       if (k == sel_) break;
       GoTo(k);
       return;
@@ -407,26 +363,26 @@ class PopList {
 // ("8:38" becomes "08:038") and answers the window's top interior row and
 // left column.
 void ExplicitPosition(std::string& position, int width, int& top, int& left) {
-  position = Trimmed(position);
+  position = Trim(position);
   if (position.front() == ':') position = "02" + position;
   size_t colon = position.find(':');
-  int r = RoundedPosition(NumberValue(position.substr(0, colon)));
+  int r = RoundedPosition(Val(position.substr(0, colon), NumberSyntax::WithExponent));
   if (r < 1 || r > 24) r = 2;
   std::string after = position.substr(colon + 1);
   if (after.empty()) after = "00";
-  int c = RoundedPosition(NumberValue(after));
+  int c = RoundedPosition(Val(after, NumberSyntax::WithExponent));
   if (c < 1)
     c = 2;
   else if (c > 80)
     c = RoundHalfEven(40 - width / 2.0);
-  position = "0" + std::to_string(r) + ":0" + std::to_string(c);
+  position = std::string("0").append(std::to_string(r)).append(":0").append(std::to_string(c));
   top = r + 1;
   left = c;
 }
 
 // Places the window round the centre point of a screen quadrant.
 void QuadrantPosition(Toolkit& tk, const std::string& position, int width, int rows, int& top, int& left) {
-  int quadrant = RoundedPosition(NumberValue(position));
+  int quadrant = RoundedPosition(Val(position, NumberSyntax::WithExponent));
   if (quadrant < 0 || quadrant > 4) quadrant = 0;
   int centreRow = 0, centreCol = 0;
   SETQUAD(tk, quadrant, centreRow, centreCol, width, rows);

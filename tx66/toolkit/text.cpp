@@ -5,16 +5,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "formats/text.h"
+
 namespace {
 
-// The numeric value of the digits a text starts with, after leading blanks (0
-// when there are none), as a time or date field is read.
-int LeadingNumber(const std::string& s) {
-  size_t i = s.find_first_not_of(' ');
-  int value = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) value = value * 10 + (s[i] - '0');
-  return value;
-}
+// The whole number a time or date field starts with (0 when there is none).
+int LeadingNumber(const std::string& s) { return static_cast<int>(Val(s)); }
 
 // The characters of a text from a 1-based position on, empty past its end.
 std::string Mid(const std::string& s, size_t pos, size_t length = std::string::npos) {

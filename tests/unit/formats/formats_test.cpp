@@ -68,6 +68,23 @@ TEST(Text, ValReadsADecimalNumberFromTheStart) {
   EXPECT_DOUBLE_EQ(Val("0." + std::string(400, '0') + "1"), 0.0);
 }
 
+// With the exponent, blanks, tabs and line feeds anywhere are skipped, and E or
+// D with digits scales the number; an E without digits ends it.
+TEST(Text, ValWithExponent) {
+  struct {
+    const char* in;
+    double value;
+  } cases[] = {
+      {"1 2", 12},     {" - 5", -5},   {"1.5E2", 150}, {"1.5d2", 150}, {"2e-1", 0.2}, {"3E", 3},
+      {"3E+", 3},      {"\t7\n", 7},   {"1e2x", 100},  {"x", 0},       {"E5", 0},     {"12:30", 12},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(Val(c.in, NumberSyntax::WithExponent), c.value) << c.in;
+  EXPECT_GT(Val("1e999", NumberSyntax::WithExponent), 1e300);
+  EXPECT_DOUBLE_EQ(Val("1e-999", NumberSyntax::WithExponent), 0.0);
+  // Without the switch the same texts stop at the blank or the E.
+  EXPECT_DOUBLE_EQ(Val("1.5E2"), 1.5);
+}
+
 // --- the directory record ---
 
 TEST(DirectoryRecord, LayoutOffsetsAndReservedLittleEndian) {
