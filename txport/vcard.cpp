@@ -105,6 +105,7 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 std::vector<ContentLine> Unfold(std::string_view text) {
   std::vector<ContentLine> out;
   bool version21 = false;
+  bool quotedPrintable = false;  // the logical line's first line says so
   bool softBreak = false;
   for (const Line& l : SplitLines(text)) {
     const bool folded = !l.text.empty() && (l.text[0] == ' ' || l.text[0] == '\t');
@@ -114,9 +115,10 @@ std::vector<ContentLine> Unfold(std::string_view text) {
       out.back().text += version21 ? l.text : l.text.substr(1);
     } else {
       out.push_back({l.number, std::string(l.text)});
+      quotedPrintable = IsQuotedPrintable(l.text);
     }
     std::string& current = out.back().text;
-    softBreak = IsQuotedPrintable(current) && !current.empty() && current.back() == '=';
+    softBreak = quotedPrintable && !current.empty() && current.back() == '=';
     if (softBreak) current.pop_back();
     if (StartsWithNoCase(current, CardBegin)) version21 = false;
     if (StartsWithNoCase(current, "VERSION:")) version21 = Trim(current.substr(8)) == "2.1";
