@@ -68,6 +68,31 @@ TEST_F(TxportTest, RoundTripOfTheDemoDirectory) {
   EXPECT_EQ(dir_.Read("STDIN.DIR"), demo_);
 }
 
+TEST_F(TxportTest, RoundTripOfEveryByteButZero) {
+  // Bytes 1 to 255 in the fields after the name, 32 to a field.
+  std::string bytes = NewDirectoryHeader().Encode();
+  for (int entry = 0, b = 1; entry < 2; ++entry) {
+    DirectoryRecord r;
+    r.SetField(1, "Every byte " + std::to_string(entry));
+    for (int f = 2; f <= DirectoryRecord::FieldCount; ++f) {
+      std::string text;
+      for (; b <= 255 && text.size() < 32; ++b) text += static_cast<char>(b);
+      r.SetField(f, text);
+    }
+    bytes += r.Encode();
+  }
+  dir_.Write("ALL.DIR", bytes);
+  for (const char* format : {"vcard", "csv"}) {
+    SCOPED_TRACE(format);
+    const Result exported = Txport({"export", File("ALL.DIR"), "-f", format});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string copy = File(std::string("ALL_") + format + ".DIR");
+    const Result imported = Txport({"import", "-", "-d", copy}, exported.out);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(dir_.Read(std::string("ALL_") + format + ".DIR"), bytes);
+  }
+}
+
 TEST_F(TxportTest, ExportInSortOrderWithPrefixes) {
   dir_.Write("DEMO.DIR", demo_);
   Result r = Txport({"export", File("DEMO.DIR"), "-f", "csv", "--sort", "5"});
