@@ -6,7 +6,8 @@
 # to the user's shell with the reminder above its first prompt, and EXIT (and
 # exit) come back to a redrawn main menu whose keys work; NUMBER FROM KEYBOARD
 # asks for the number first, ESC empties it, and ENTER dials exactly the
-# number typed.
+# number typed; a print command that writes and fails gives PRINTER ERROR
+# and leaves the screen as it was.
 # Arguments (from CTest): $1 the tx66 binary, $2 modemsim, $3 the source dir.
 set -u
 export LC_ALL=C.UTF-8  # the screen's rows are cut by characters, not bytes
@@ -107,4 +108,22 @@ expect_screen "the panel shows the typed number" "Phone: 555-0177"
 keys End
 keys Enter
 expect_screen "quit" "EXIT-STATUS 0"
+
+# --- a print command that talks and fails: PRINTER ERROR, the screen intact ---
+T send-keys -t e2e "clear; env TELOXCOM1=$work/modem TELOXPRN='|echo noise-out; echo noise-err >&2; false' $tx66 DEMO; echo EXIT-STATUS \$?" Enter
+expect_screen "main menu again" "Select a Function"
+utilities
+text P
+keys Enter
+text DD
+keys Enter
+expect_screen "a failing print command" "PRINTER ERROR"
+if on_screen "noise-"; then fail "the print command's output reached the screen"; show_screen; else ok; fi
+expect_screen "the printing menu after the error" "CANCEL  LOG  DIRECTORY_LONG"
+keys Enter  # CANCEL, highlighted after a printer error
+expect_screen "back in the main menu after the error" "Select a Function"
+keys End
+keys Enter
+expect_screen "quit after the error" "EXIT-STATUS 0"
+if on_screen "noise-"; then fail "the print command's output on the terminal after quit"; else ok; fi
 finish
