@@ -394,7 +394,10 @@ int DosFiles::Open(int channel, const std::string& dosName, FileMode mode, int r
   std::string path;
   bool exists = false;
   if (int e = Walk(dosName, false, path, exists)) return e;
-  return OpenHost(channel, path, mode, recordLength, 0666);
+  const int e = OpenHost(channel, path, mode, recordLength, 0666);
+  // A file the open created before it failed goes again.
+  if (e && !exists && mode != FileMode::Input && mode != FileMode::RandomRead) ::unlink(path.c_str());
+  return e;
 }
 
 int DosFiles::OpenHost(int channel, const std::string& path, FileMode mode, int recordLength, mode_t perms) {

@@ -168,14 +168,22 @@ void CreateDirectoryFile(Program& p, const std::string& base, int16_t& error) {
   double seconds = 2;
   int escaped = 0;
   WAIT(p.tk, seconds, escaped);
-  if (int16_t e = OpenRandom(p, base + ".DIR"); e != 0) {
+  DosFiles& files = p.m.Files();
+  const std::string file = base + ".DIR";
+  const bool existed = files.Exists(file);
+  if (int16_t e = OpenRandom(p, file); e != 0) {
     error = e;
     return;
   }
   p.dir.RecordBuffer = NewDirectoryHeader();
-  Trapped(p.tk, p.m.Files().PutRecord(DirectoryChannel, 1, p.dir.RecordBuffer.Encode()));
-  // A header that did not reach the disk is a failed creation, not a new file.
+  Trapped(p.tk, files.PutRecord(DirectoryChannel, 1, p.dir.RecordBuffer.Encode()));
+  // A header that did not reach the disk is a failed creation, not a new file:
+  // the file made for it goes again, so no empty or partial file is left.
   error = p.tk.ErrorNumber;
+  if (error != 0 && !existed) {
+    files.Close(DirectoryChannel);
+    files.Remove(file);
+  }
 }
 
 void CreateTables(Program& p) {

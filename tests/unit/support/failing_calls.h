@@ -54,7 +54,9 @@ class FailingCalls : public HostFileCalls {
     return Fails(Kind::Rename) ? Fail() : HostFileCalls::Rename(from, to);
   }
   int Link(const char* from, const char* to) override {
-    return Fails(Kind::Link) ? Fail() : HostFileCalls::Link(from, to);
+    if (Fails(Kind::Link)) return Fail();
+    if (noHardLinks) return errno = EPERM, -1;
+    return HostFileCalls::Link(from, to);
   }
   int Unlink(const char* path) override { return Fails(Kind::Unlink) ? Fail() : HostFileCalls::Unlink(path); }
   int Chmod(const char* path, mode_t mode) override {
@@ -74,6 +76,8 @@ class FailingCalls : public HostFileCalls {
 
   // True once the fault has been met.
   bool fired = false;
+  // Every link is refused as on a file system without hard links.
+  bool noHardLinks = false;
 
  private:
   // A partial write answers its bytes first and fails on the next call.
