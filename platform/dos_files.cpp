@@ -396,7 +396,7 @@ int DosFiles::Open(int channel, const std::string& dosName, FileMode mode, int r
   if (int e = Walk(dosName, false, path, exists)) return e;
   const int e = OpenHost(channel, path, mode, recordLength, 0666);
   // A file the open created before it failed goes again.
-  if (e && !exists && mode != FileMode::Input && mode != FileMode::RandomRead) ::unlink(path.c_str());
+  if (e && !exists && mode != FileMode::Input && mode != FileMode::RandomRead) calls_->Unlink(path.c_str());
   return e;
 }
 
@@ -616,7 +616,7 @@ int DosFiles::Rename(const std::string& from, const std::string& to, bool replac
 
 bool DosFiles::LockedAt(const std::string& hostPath) const {
   struct stat held, there;
-  return lockFd_ >= 0 && ::fstat(lockFd_, &held) == 0 && ::stat(hostPath.c_str(), &there) == 0 &&
+  return lockFd_ >= 0 && calls_->Fstat(lockFd_, &held) == 0 && ::stat(hostPath.c_str(), &there) == 0 &&
          SameFile(held, there);
 }
 
