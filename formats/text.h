@@ -44,3 +44,7 @@ char UpperChar(char c);
 
 // The position of the first byte that is not a blank, npos when there is none.
 size_t FirstNonBlank(std::string_view s);
+
+// The text with every byte below 32 (CR, LF, Ctrl-Z and the other control
+// characters) made a blank, so that it stays one line of text.
+std::string BlankControls(std::string_view s);
