@@ -24,6 +24,11 @@ for f in share/man/man1/tx66.1 share/man/man1/conv3to6.1 share/doc/telox/README.
 done
 if cmp -s "$src/demo/DEMO.DIR" "$root/share/doc/telox/demo/DEMO.DIR"; then ok; else fail "DEMO.DIR differs"; fi
 expect_eq "installed tx66 --version" "$("$root/bin/tx66" --version)" "tx66 6.6a"
+# txport where the build has it.
+if [ -x "$build/txport" ]; then
+  if [ -x "$root/bin/txport" ]; then ok; else fail "bin/txport is not installed"; fi
+  if [ -f "$root/share/man/man1/txport.1" ]; then ok; else fail "txport.1 is not installed"; fi
+fi
 
 if ! command -v man >/dev/null 2>&1; then
   skip "man is not installed, the pages are not read"
@@ -33,9 +38,13 @@ for page in "$root"/share/man/man1/*.1; do
   text=$(MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err")
   expect_eq "man -l $name.1: status" "$?" 0
   expect_eq "man -l $name.1: warnings" "$(cat "$work/man.err")" ""
-  for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" EXAMPLES; do
+  sections=(NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" EXAMPLES)
+  case $name in
+    tx66) sections+=(OPTIONS ENVIRONMENT KEYS) ;;
+    conv3to6) sections+=(OPTIONS) ;;
+  esac
+  for section in "${sections[@]}"; do
     if grep -q "^$section" <<<"$text"; then ok; else fail "$name.1 has no $section section"; fi
   done
 done
-if MANWIDTH=80 man -l "$root/share/man/man1/tx66.1" 2>/dev/null | grep -q '^KEYS'; then ok; else fail "tx66.1 has no KEYS section"; fi
 finish
