@@ -124,6 +124,15 @@ expect_screen() { # what, text [session]
   fi
 }
 
+# A press and a release of a mouse button (0 left, 2 right) at a cell, as SGR
+# mouse reports, the button held for HOLD seconds (0.15 when left out).
+click() { # button column row [hold]
+  T send-keys -t "$session" -l $'\e[<'"$1;$2;$3M"
+  sleep "${4:-0.15}"
+  T send-keys -t "$session" -l $'\e[<'"$1;$2;$3m"
+  sleep 0.3
+}
+
 # --- the modem simulator ---
 # Starts $modemsim in the background with the given options and waits up to
 # 5 s for the terminal it makes (it prints the terminal's path when the
