@@ -29,7 +29,11 @@ enum Word { Cancelled = 0, Beep = 1, DisplayLog = 2, Continue = 3, Calendar = 4,
 constexpr int kTop = 21, kLeft = 5, kBottom = 24, kRight = 50;
 constexpr int kLabelCol = 13, kValueCol = 31;
 constexpr int kDateRow = 21, kStartRow = 22, kPresentRow = 23, kElapsedRow = 24;
-constexpr int kClockRow = 3;
+// The title band's row of the date and the clock.
+constexpr int kBandRow = 3;
+// Today's date on the title band, and the timer's state line: black on light grey.
+constexpr int kBlack = 0, kLightGrey = 7;
+constexpr int kBlackOnGrey = kLightGrey * 16 + kBlack;
 // The menu bar, its explanation row and the timer's state line below it.
 constexpr int kMenuRow = 7, kExplanationRow = 8, kStateRow = 9;
 
@@ -126,8 +130,8 @@ void DrawTiming(Program& p, Call& c) {
   int style = 2, explode = 0, shadow = 0;
   MAKEWIND(tk, kTop, kLeft, kBottom, kRight, style, colours.WindowFore, colours.WindowBack, explode, shadow,
            "TIMING CALL  ESC or MOUSE BUTTON to STOP");
-  SetPrintColours(tk, 0, 7);
-  Locate(tk, 3, 3);
+  SetPrintColours(tk, kBlack, kLightGrey);
+  Locate(tk, kBandRow, 3);
   Print(tk, DateText(p.m.Time().Date()));
   SetPrintColours(tk, colours.HighlightFore, colours.WindowBack);
   Locate(tk, kDateRow, kLabelCol);
@@ -149,7 +153,7 @@ void TimeCall(Program& p, Call& c) {
   int left = 0, right = 0;
   MousePressCounts(p.tk, left, right);
   for (;;) {
-    CLOCK(p.tk, kClockRow);
+    CLOCK(p.tk, kBandRow);
     UpdateDisplay(p, c);
     const std::optional<KeyStroke> key = ReadKey(p.tk);
     left = right = 0;
@@ -165,7 +169,7 @@ void TimerMenu(Program& p, Call& c) {
   Toolkit& tk = p.tk;
   const ColourVariables& colours = tk.Colours();
   WaitMouseRelease(tk);
-  FastPrint(tk, std::string(" Timer is ") + (c.stopped ? "OFF" : "ON "), kStateRow, 1, 0x70);
+  FastPrint(tk, std::string(" Timer is ") + (c.stopped ? "OFF" : "ON "), kStateRow, 1, kBlackOnGrey);
   const std::array<std::string, 8> explanations = {
       std::string("Toggle the 1 minute Beeper and continue timing. Beeper now ") + (tk.SoundOn() ? "ON. " : "OFF."),
       "Show old log entries",
