@@ -7,6 +7,7 @@
 #include "tx66/program/directory_state.h"
 #include "tx66/program/selection_state.h"
 #include "tx66/program/modem_state.h"
+#include "tx66/program/printing_state.h"
 #include "tx66/program/startup_state.h"
 #include "tx66/toolkit/toolkit.h"
 
@@ -31,4 +32,5 @@ struct Program {
   SelectionState sel;
   ModemState modem;
   LogState log;
+  PrintingState printing;
 };
