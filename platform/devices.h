@@ -30,6 +30,9 @@ class Clock {
   virtual std::string Date() = 0;
   // Now as "hh:mm:ss" (24-hour).
   virtual std::string Time() = 0;
+  // Seconds on a steady clock, for lengths of time: no change of the date, the
+  // system time or daylight-saving time moves it. Its zero is arbitrary.
+  virtual double Steady() = 0;
   static constexpr double TicksPerSecond = 18.2;
 };
 

@@ -195,7 +195,8 @@ void SleepFor(double seconds) {
   }
 }
 
-// Seconds on the steady clock, for the key decoder's waits.
+// Seconds on the steady clock, for the key decoder's waits and the clock's
+// steady reading.
 double SteadySeconds() {
   struct timespec ts {};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -351,6 +352,8 @@ double LinuxMachine::SystemClock::TimeOfDay() {
 std::string LinuxMachine::SystemClock::Date() { return Format("%m-%d-%Y"); }
 
 std::string LinuxMachine::SystemClock::Time() { return Format("%H:%M:%S"); }
+
+double LinuxMachine::SystemClock::Steady() { return SteadySeconds(); }
 
 // One bell for the note (the screen is brought up to date first, so the user
 // sees what the sound is about), then the note's length of silence. With the

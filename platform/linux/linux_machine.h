@@ -54,6 +54,7 @@ class LinuxMachine : public Machine {
     double TimeOfDay() override;
     std::string Date() override;
     std::string Time() override;
+    double Steady() override;
   };
 
   class BellSpeaker : public Speaker {

@@ -47,6 +47,7 @@ void SimClock::Set(int m, int d, int y, int hour, int minute, double second) {
 }
 
 void SimClock::Tick() {
+  ++steadyTicks;
   if (++ticks < TicksPerDay) return;
   ticks -= TicksPerDay;
   if (++day > DaysInMonth(month, year)) {

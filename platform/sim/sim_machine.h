@@ -31,10 +31,13 @@ class SimClock : public Clock {
   double TimeOfDay() override;
   std::string Date() override;
   std::string Time() override;
+  // The ticks counted since the machine started, whatever Set() does.
+  double Steady() override { return static_cast<double>(steadyTicks) / TicksPerSecond; }
   // Sets the virtual date and time of day.
   void Set(int month, int day, int year, int hour, int minute, double second);
   void Tick();  // one clock tick (1/18.2 s)
   int64_t ticks = 0;  // ticks since midnight
+  int64_t steadyTicks = 0;  // ticks since the machine started
   int month = 5, day = 19, year = 1991;
 };
 

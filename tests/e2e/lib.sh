@@ -124,6 +124,15 @@ expect_screen() { # what, text [session]
   fi
 }
 
+# A press and a release of a mouse button (0 left, 2 right) at a cell, as SGR
+# mouse reports, the button held for HOLD seconds (0.15 when left out).
+click() { # button column row [hold]
+  T send-keys -t "$session" -l $'\e[<'"$1;$2;$3M"
+  sleep "${4:-0.15}"
+  T send-keys -t "$session" -l $'\e[<'"$1;$2;$3m"
+  sleep 0.3
+}
+
 # The directory list's frame starts on row 8: its ten visible items are rows
 # 11 to 20, columns 2 to 32.
 list_page() { screen | sed -n 11,20p | while IFS= read -r line; do echo "${line:1:31}" | sed 's/ *$//'; done; }

@@ -28,14 +28,6 @@ items=("DIAL SELECTED NUMBER" "HANGUP" "SELECT A NUMBER" "SEARCH THE DIRECTORY"
 
 keys() { T send-keys -t "$session" "$@"; sleep 0.3; }
 text() { T send-keys -t "$session" -l "$1"; sleep 0.2; }
-# A press and a release of a mouse button (0 left, 2 right) at a cell, as SGR
-# mouse reports.
-click() { # button column row
-  T send-keys -t "$session" -l $'\e[<'"$1;$2;$3M"
-  sleep 0.15
-  T send-keys -t "$session" -l $'\e[<'"$1;$2;$3m"
-  sleep 0.3
-}
 
 # --- the directory file ---
 # The names of the entries in whose fields a text occurs, ignoring case, in

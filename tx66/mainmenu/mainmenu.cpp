@@ -149,6 +149,8 @@ Next DialFromKeyboard(Program& p) {
   s.DialResult = 0;
   if (p.modem.ComPort != 0) {
     EnterNumber(p, s.SelectedPhone);
+    s.SelectedPhoneExpanded = false;
+    ExpandSelectedPhone(p);
     s.SelectedName = "Number from Keyboard";
     s.SelectedNote.clear();
     s.SelectedAddress1.clear();

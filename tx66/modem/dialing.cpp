@@ -7,7 +7,6 @@
 
 #include "platform/keys.h"
 #include "tx66/modem/modem.h"
-#include "formats/prefix.h"
 #include "tx66/program/program.h"
 #include "tx66/toolkit/screen.h"
 #include "tx66/toolkit/timing.h"
@@ -204,13 +203,12 @@ bool Countdown(Program& p) {
 }
 }  // namespace
 
-int DialNumber(Program& p, const std::string& dialCommand, const std::string& name, std::string& phone,
+int DialNumber(Program& p, const std::string& dialCommand, const std::string& name, const std::string& phone,
                const std::string& note) {
   Toolkit& tk = p.tk;
   NewScreen(tk);
   StatusLine(tk, "");
   SetPrintColours(tk, tk.Colours().MenuBarFore, tk.Colours().MenuBarBack);
-  ApplyPrefix(p.Configuration.PrefixTable, phone);
   if (phone.empty()) return 0;
 
   for (int attempt = 1;;) {

@@ -33,6 +33,7 @@ void FillFrom(SelectionState& s, const DirectoryRecord& r) {
   s.SelectedAddress3 = TrimRight(r.Address3);
   s.SelectedPhone = TrimRight(r.Phone);
   s.SelectedNote = TrimRight(r.Note);
+  s.SelectedPhoneExpanded = false;
 }
 
 // The selected texts for what SelectedEntry names; the keyboard number keeps
@@ -68,7 +69,7 @@ void FillSelection(Program& p) {
 void ShowSelected(Program& p, int applyPrefix) {
   SelectionState& s = p.sel;
   FillSelection(p);
-  if (applyPrefix != 0) ApplyPrefix(p.Configuration.PrefixTable, s.SelectedPhone);
+  if (applyPrefix != 0) ExpandSelectedPhone(p);
 
   const ColourVariables& c = p.tk.Colours();
   int style = 1, explode = 0, shadow = 1;
@@ -81,6 +82,13 @@ void ShowSelected(Program& p, int applyPrefix) {
   PanelLine(p, row + 3, panel::FieldCol, s.SelectedAddress3);
   PanelLine(p, row + 4, panel::LabelCol, "Phone: " + s.SelectedPhone);
   PanelLine(p, row + 5, panel::LabelCol, "Note:  " + s.SelectedNote);
+}
+
+void ExpandSelectedPhone(Program& p) {
+  SelectionState& s = p.sel;
+  if (s.SelectedPhoneExpanded) return;
+  ApplyPrefix(p.Configuration.PrefixTable, s.SelectedPhone);
+  s.SelectedPhoneExpanded = true;
 }
 
 void NoSelectionMessage(Program& p) { MessageBox(p.tk, "No number has been selected yet", MessageSeconds); }

@@ -39,6 +39,10 @@ constexpr int16_t SelectedCode(PanelShows shows) { return static_cast<int16_t>(s
 // names), expands the prefix letters of SelectedPhone when applyPrefix is not
 // 0, and draws the selected-number panel.
 void ShowSelected(Program& p, int applyPrefix);
+// Expands the prefix letters of SelectedPhone unless they are expanded already
+// (a prefix may itself hold a letter A to J), so that the number shown in the
+// panel is the number dialled and the number logged.
+void ExpandSelectedPhone(Program& p);
 // "No number has been selected yet" in the message window for 4 seconds.
 void NoSelectionMessage(Program& p);
 

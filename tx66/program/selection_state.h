@@ -15,6 +15,9 @@ struct SelectionState {
   std::string SelectedAddress3;
   std::string SelectedPhone;
   std::string SelectedNote;
+  // SelectedPhone holds its prefix letters expanded already: it is expanded
+  // once, so the number shown is the number dialled and logged.
+  bool SelectedPhoneExpanded = false;
 
   // The main-menu item highlighted when the menu is shown next.
   int16_t MenuChoice = 0;

@@ -90,17 +90,18 @@ class DialTest : public SimTest {
   std::string number;
 };
 
-TEST_F(DialTest, TheWindowShowsTheExpandedNumberWhichIsDialled) {
+TEST_F(DialTest, TheWindowShowsTheNumberWhichIsDialledAsGiven) {
+  // The caller has expanded the prefixes; a letter a prefix brought in (here
+  // the tone digits A to C) is not expanded again.
   p->Configuration.PrefixTable[1] = "9,";
   modem->OnDial("", 0);
   sim.ThenPass(1);
   sim.ThenKey('x');
-  EXPECT_EQ(Dial("a5551234"), 0);
-  EXPECT_EQ(number, "9,5551234") << "expanded in the caller's text";
-  EXPECT_EQ(modem->Writes(), (Writes{"ATDT9,5551234\r", "\r"}));
+  EXPECT_EQ(Dial("9,5551234 ABC"), 0);
+  EXPECT_EQ(modem->Writes(), (Writes{"ATDT9,5551234 ABC\r", "\r"}));
   EXPECT_NE(sim.RowText(9).find(" - - - D I A L I N G - Try #1 - - - "), std::string::npos) << sim.ScreenDump();
   EXPECT_EQ(sim.Text(11, 21, 9), "Ann Smith");
-  EXPECT_EQ(sim.Text(13, 21, 9), "9,5551234");
+  EXPECT_EQ(sim.Text(13, 21, 13), "9,5551234 ABC");
   EXPECT_EQ(sim.Text(15, 21, 4), "work");
   const ColourVariables& c = tk().Colours();
   EXPECT_EQ(sim.Attr(11, 21), c.WindowBack * 16 + c.HighlightFore);
@@ -298,13 +299,11 @@ TEST_F(DialTest, TheTwentyFifthBusyTryIsTheLast) {
 }
 
 TEST_F(DialTest, AnEmptyNumberDialsNothing) {
-  const std::string numbers[] = {"", "   ", "\x01\x02  ", "a"};  // prefix A is empty
-  for (const auto& n : numbers) {
-    EXPECT_EQ(Dial(n), 0);
-    EXPECT_EQ(number, "");
-    EXPECT_TRUE(modem->Writes().empty());
-    EXPECT_FALSE(Shows("D I A L I N G"));
-  }
+  // Blanks, control characters and empty prefixes are gone by the time the
+  // panel has expanded the number.
+  EXPECT_EQ(Dial(""), 0);
+  EXPECT_TRUE(modem->Writes().empty());
+  EXPECT_FALSE(Shows("D I A L I N G"));
 }
 
 TEST_F(DialTest, AFailedWriteAnswersTheErrorNumber) {
