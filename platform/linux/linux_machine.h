@@ -29,7 +29,7 @@ class LinuxMachine : public Machine {
   Speaker& Sound() override { return speaker_; }
   Host& System() override { return host_; }
 
-  void Idle() override;
+  void Idle(double seconds = NoDeadline) override;
   void Render() override;
 
   // The machine starts without a serial port (every open fails) and with a
@@ -83,6 +83,18 @@ class LinuxMachine : public Machine {
   // Takes everything the terminal has sent into the type-ahead queue and the
   // mouse driver.
   void PumpInput();
+  // PumpInput for the keyboard's and the mouse driver's queries: skipped when
+  // the input was taken a moment ago, so a waiting loop, which asks for keys
+  // and buttons several times a pass, looks at the terminal once per wake-up.
+  void PumpIfDue();
+  // The poll() time-out in ms for an idle wait of `seconds` (-1: no limit):
+  // until the first clock tick at which the time of day has moved on by
+  // that much, at least to the next tick.
+  int IdleTimeout(double seconds) const;
+  // Whether the serial port is worth waiting on: it has nothing unread, or
+  // more (or less) than when it last woke the wait. A port whose bytes nobody
+  // reads wakes the wait once, not in every pass.
+  bool WaitOnSerial(int fd, long tick);
   // Ticks of the clock since midnight, now.
   static long TickNow(double* secondsToNext);
 
@@ -98,6 +110,8 @@ class LinuxMachine : public Machine {
   std::unique_ptr<Printer> printer_;
   int wakeRead_ = -1;  // the signal pipe's end that wakes Idle()
   long serialWakeTick_ = -1;  // the tick in which the serial port last woke Idle()
+  int serialUnreadAtWake_ = -1;  // the bytes unread when the serial port last woke Idle()
+  double lastPump_ = -1;  // when the input was last taken (steady seconds)
   bool freshInput_ = false;    // input has come since the last Idle()
   bool terminalGone_ = false;  // the terminal hung up (and hang-ups are ignored)
 };

@@ -61,7 +61,7 @@ void WaitForAnything(Program& p, Waited& w, bool ringing) {
     if (ringing) AlertTones(p.tk);
     PollCycle(p, w);
     if (w.Ended()) return;
-    p.m.Idle();
+    p.m.Idle(UntilNextSecond(p.tk));
   }
 }
 
