@@ -1,7 +1,9 @@
 // Text helpers shared by both programs.
 #include "formats/text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -14,10 +16,28 @@ std::string Upper(std::string_view s) {
 
 size_t FirstNonBlank(std::string_view s) { return s.find_first_not_of(' '); }
 
-std::string TrimRight(std::string_view s) {
+std::string_view TrimRightView(std::string_view s) {
   size_t end = s.size();
   while (end > 0 && s[end - 1] == ' ') --end;
-  return std::string(s.substr(0, end));
+  return s.substr(0, end);
+}
+
+std::string TrimRight(std::string_view s) { return std::string(TrimRightView(s)); }
+
+bool ContainsUpper(std::string_view text, std::string_view upperNeedle) {
+  if (upperNeedle.empty()) return true;
+  if (upperNeedle.size() > text.size()) return false;
+  const char first = upperNeedle.front();
+  const bool letter = first >= 'A' && first <= 'Z';
+  const char lower = letter ? static_cast<char>(first - 'A' + 'a') : first;
+  const size_t last = text.size() - upperNeedle.size();
+  for (size_t i = 0; i <= last; ++i) {
+    if (text[i] != first && text[i] != lower) continue;
+    size_t k = 1;
+    while (k < upperNeedle.size() && UpperChar(text[i + k]) == upperNeedle[k]) ++k;
+    if (k == upperNeedle.size()) return true;
+  }
+  return false;
 }
 
 std::string Trim(std::string_view s) {
@@ -27,11 +47,27 @@ std::string Trim(std::string_view s) {
 }
 
 std::string PadField(std::string_view s, int width) {
-  if (width <= 0) return std::string();
-  const size_t w = static_cast<size_t>(width);
-  std::string out(s.substr(0, w));
-  out.resize(w, ' ');
+  std::string out;
+  AssignPadded(out, s, width);
   return out;
+}
+
+void AssignPadded(std::string& into, std::string_view s, int width) {
+  if (width <= 0) {
+    into.clear();
+    return;
+  }
+  const size_t w = static_cast<size_t>(width);
+  into.assign(s.substr(0, w));
+  into.resize(w, ' ');
+}
+
+void CopyPadded(char* into, std::string_view s, int width) {
+  if (width <= 0) return;
+  const size_t w = static_cast<size_t>(width);
+  const size_t n = std::min(w, s.size());
+  std::memmove(into, s.data(), n);
+  std::memset(into + n, ' ', w - n);
 }
 
 std::string NumberStr(int64_t n) {
