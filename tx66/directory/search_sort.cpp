@@ -21,16 +21,14 @@ constexpr int WordsPerKey = KeyWidth / 8;
 
 // A key as the sort compares it: upper-cased and held as four 64-bit words,
 // each of eight bytes with the first in the highest place, so that comparing
-// the words as numbers compares the 32 bytes by character code; and the
-// SortKeys element it belongs to.
+// the words as numbers compares the 32 bytes by character code.
 struct PreparedKey {
   uint64_t words[WordsPerKey];
-  int32_t element;
+  auto operator<=>(const PreparedKey&) const = default;
 };
 
-PreparedKey Prepare(std::string_view key, int element) {
+PreparedKey Prepare(std::string_view key) {
   PreparedKey k{};
-  k.element = element;
   for (int i = 0; i < KeyWidth; ++i) {
     const auto c = static_cast<unsigned char>(i < static_cast<int>(key.size()) ? UpperChar(key[i]) : ' ');
     k.words[i / 8] = (k.words[i / 8] << 8) | c;
@@ -38,25 +36,44 @@ PreparedKey Prepare(std::string_view key, int element) {
   return k;
 }
 
-// True when key a sorts after key b.
-inline bool After(const PreparedKey& a, const PreparedKey& b) {
-  for (int w = 0; w < WordsPerKey; ++w)
-    if (a.words[w] != b.words[w]) return a.words[w] > b.words[w];
-  return false;
+// What the shell sort moves: the rank of an element's key among the keys
+// (equal keys have equal ranks, a greater key a greater rank) in the high 32
+// bits, the SortKeys element in the low. Comparing ranks gives exactly the
+// answers comparing the keys gives, so the exchanges are the same.
+using RankedElement = uint64_t;
+inline uint32_t RankOf(RankedElement e) { return static_cast<uint32_t>(e >> 32); }
+inline int ElementOf(RankedElement e) { return static_cast<int>(e & 0xFFFFFFFFu); }
+
+// The ranked elements 1..count of the keys (element 0 is not used).
+std::vector<RankedElement> Rank(const std::vector<SortKey>& sortKeys, int count) {
+  std::vector<PreparedKey> keys(count + 1);
+  std::vector<int> byKey(count);
+  for (int i = 1; i <= count; ++i) {
+    keys[i] = Prepare(sortKeys[i].Key);
+    byKey[i - 1] = i;
+  }
+  std::sort(byKey.begin(), byKey.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
+  std::vector<RankedElement> ranked(count + 1);
+  uint32_t rank = 0;
+  for (int k = 0; k < count; ++k) {
+    if (k > 0 && keys[byKey[k - 1]] != keys[byKey[k]]) ++rank;
+    ranked[byKey[k]] = (static_cast<RankedElement>(rank) << 32) | static_cast<uint32_t>(byKey[k]);
+  }
+  return ranked;
 }
 
 // The shell sort with halving gaps and repeated passes per gap, exactly in
 // this form: the order of equal keys is the one these exchanges give.
-// keys[1..count-1] are sorted; keys[0] is not used.
-void ShellSort(std::vector<PreparedKey>& keys, int count) {
+// elements[1..count-1] are sorted; elements[0] is not used.
+void ShellSort(std::vector<RankedElement>& elements, int count) {
   for (int gap = count; gap > 0; gap /= 2) {
     int limit = count - gap - 1;
     int lastSwap;
     do {
       lastSwap = 0;
       for (int i = 1; i <= limit; ++i) {
-        if (After(keys[i], keys[i + gap])) {
-          std::swap(keys[i], keys[i + gap]);
+        if (RankOf(elements[i]) > RankOf(elements[i + gap])) {
+          std::swap(elements[i], elements[i + gap]);
           lastSwap = i;
         }
       }
@@ -101,12 +118,11 @@ void SortDirectory(Program& p) {
   }
   if (sorts && entries > 1 &&
       static_cast<int>(d.SortKeys.size()) > entries) {
-    // The sort moves prepared keys; the elements are put in their order once.
-    std::vector<PreparedKey> keys(entries + 1);
-    for (int i = 1; i <= entries; ++i) keys[i] = Prepare(d.SortKeys[i].Key, i);
-    ShellSort(keys, d.RecordCount);
+    // The sort moves ranked elements; the keys are put in their order once.
+    std::vector<RankedElement> elements = Rank(d.SortKeys, entries);
+    ShellSort(elements, d.RecordCount);
     std::vector<SortKey> sorted(entries + 1);
-    for (int i = 1; i <= entries; ++i) sorted[i] = d.SortKeys[keys[i].element];
+    for (int i = 1; i <= entries; ++i) sorted[i] = d.SortKeys[ElementOf(elements[i])];
     std::copy(sorted.begin() + 1, sorted.end(), d.SortKeys.begin() + 1);
   }
 
