@@ -2,6 +2,7 @@
 #include "formats/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -24,18 +25,46 @@ std::string_view TrimRightView(std::string_view s) {
 
 std::string TrimRight(std::string_view s) { return std::string(TrimRightView(s)); }
 
+namespace {
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+// The bytes of x that are 0 have their high bit set (a byte above a 0 byte may
+// be marked too; callers check every mark).
+uint64_t ZeroBytes(uint64_t x) { return (x - kOnes) & ~x & (kOnes << 7); }
+
+// True when the needle's bytes after the first match the text from i + 1 on,
+// with the text's letters made capitals.
+bool RestMatches(std::string_view text, size_t i, std::string_view upperNeedle) {
+  for (size_t k = 1; k < upperNeedle.size(); ++k)
+    if (UpperChar(text[i + k]) != upperNeedle[k]) return false;
+  return true;
+}
+}  // namespace
+
 bool ContainsUpper(std::string_view text, std::string_view upperNeedle) {
   if (upperNeedle.empty()) return true;
   if (upperNeedle.size() > text.size()) return false;
   const char first = upperNeedle.front();
-  const bool letter = first >= 'A' && first <= 'Z';
-  const char lower = letter ? static_cast<char>(first - 'A' + 'a') : first;
+  const char lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
   const size_t last = text.size() - upperNeedle.size();
-  for (size_t i = 0; i <= last; ++i) {
-    if (text[i] != first && text[i] != lower) continue;
-    size_t k = 1;
-    while (k < upperNeedle.size() && UpperChar(text[i + k]) == upperNeedle[k]) ++k;
-    if (k == upperNeedle.size()) return true;
+  if constexpr (std::endian::native != std::endian::little) {
+    for (size_t i = 0; i <= last; ++i)
+      if ((text[i] == first || text[i] == lower) && RestMatches(text, i, upperNeedle)) return true;
+    return false;
+  }
+  // Eight bytes at a time, the places of the first byte (in either case)
+  // found at once: in a field that does not hold it, nothing more is done.
+  const uint64_t firsts = kOnes * static_cast<unsigned char>(first);
+  const uint64_t lowers = kOnes * static_cast<unsigned char>(lower);
+  for (size_t base = 0; base <= last; base += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + base, std::min<size_t>(8, text.size() - base));
+    uint64_t marks = ZeroBytes(word ^ firsts) | ZeroBytes(word ^ lowers);
+    while (marks != 0) {
+      const size_t i = base + static_cast<size_t>(std::countr_zero(marks)) / 8;
+      if (i > last) break;
+      if ((text[i] == first || text[i] == lower) && RestMatches(text, i, upperNeedle)) return true;
+      marks &= marks - 1;
+    }
   }
   return false;
 }
