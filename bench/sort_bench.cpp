@@ -4,7 +4,8 @@
 //   bench_sort_bench make FOLDER       writes FOLDER/BENCH.DIR, FOLDER/EMPTY.DIR
 //                                      and FOLDER/names.txt (the same names)
 //   bench_sort_bench load FOLDER NAME  loads and sorts FOLDER/NAME.DIR as a
-//                                      whole process; prints its peak memory (KB)
+//                                      whole process, sized for the file;
+//                                      prints its peak memory (KB)
 //   bench_sort_bench time FOLDER RUNS  the median of RUNS timings, in ms, of:
 //                                      load and sort, a search that finds
 //                                      nothing, the save of one entry, and the
@@ -99,8 +100,13 @@ struct Bench {
   Program p;
 };
 
+// A program sized as "/SIZE:" would size it for the file (the default size
+// at the least) loads and sorts it, and says how much memory it took.
 int LoadProcess(const fs::path& folder, const std::string& name) {
   Bench b(folder);
+  std::error_code ec;
+  const auto records = static_cast<int64_t>(fs::file_size(folder / (name + ".DIR"), ec) / DirectoryRecord::RecordLength);
+  b.p.start.SizeLimit = static_cast<int16_t>(std::clamp<int64_t>(records, 501, Entries + 1));
   CreateTables(b.p);
   if (!b.Load(name)) return 1;
   struct rusage usage {};

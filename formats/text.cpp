@@ -57,7 +57,10 @@ bool ContainsUpper(std::string_view text, std::string_view upperNeedle) {
   const uint64_t lowers = kOnes * static_cast<unsigned char>(lower);
   for (size_t base = 0; base <= last; base += 8) {
     uint64_t word = 0;
-    std::memcpy(&word, text.data() + base, std::min<size_t>(8, text.size() - base));
+    if (base + 8 <= text.size())
+      std::memcpy(&word, text.data() + base, 8);
+    else
+      std::memcpy(&word, text.data() + base, text.size() - base);
     uint64_t marks = ZeroBytes(word ^ firsts) | ZeroBytes(word ^ lowers);
     while (marks != 0) {
       const size_t i = base + static_cast<size_t>(std::countr_zero(marks)) / 8;

@@ -27,11 +27,24 @@ struct PreparedKey {
   auto operator<=>(const PreparedKey&) const = default;
 };
 
-PreparedKey Prepare(std::string_view key) {
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+
+// The eight bytes with a to z made A to Z, all at once: a byte below 128
+// whose value lies in a..z loses the bit 32.
+uint64_t UpperWord(uint64_t x) {
+  const uint64_t low = x & (kOnes * 0x7F);
+  const uint64_t fromA = low + kOnes * (0x80 - 'a');
+  const uint64_t pastZ = low + kOnes * (0x80 - 'z' - 1);
+  const uint64_t letters = (fromA ^ pastZ) & ~x & (kOnes * 0x80);
+  return x - (letters >> 2);
+}
+
+PreparedKey Prepare(const FieldText& key) {
   PreparedKey k{};
-  for (int i = 0; i < KeyWidth; ++i) {
-    const auto c = static_cast<unsigned char>(i < static_cast<int>(key.size()) ? UpperChar(key[i]) : ' ');
-    k.words[i / 8] = (k.words[i / 8] << 8) | c;
+  for (int w = 0; w < WordsPerKey; ++w) {
+    uint64_t bytes = 0;
+    for (int b = 0; b < 8; ++b) bytes = (bytes << 8) | static_cast<unsigned char>(key.data()[w * 8 + b]);
+    k.words[w] = UpperWord(bytes);
   }
   return k;
 }
@@ -46,18 +59,18 @@ inline int ElementOf(RankedElement e) { return static_cast<int>(e & 0xFFFFFFFFu)
 
 // The ranked elements 1..count of the keys (element 0 is not used).
 std::vector<RankedElement> Rank(const std::vector<SortKey>& sortKeys, int count) {
-  std::vector<PreparedKey> keys(count + 1);
-  std::vector<int> byKey(count);
-  for (int i = 1; i <= count; ++i) {
-    keys[i] = Prepare(sortKeys[i].Key);
-    byKey[i - 1] = i;
-  }
-  std::sort(byKey.begin(), byKey.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
+  struct Keyed {
+    PreparedKey key;
+    int element;
+  };
+  std::vector<Keyed> byKey(count);
+  for (int i = 1; i <= count; ++i) byKey[i - 1] = {Prepare(sortKeys[i].Key), i};
+  std::sort(byKey.begin(), byKey.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
   std::vector<RankedElement> ranked(count + 1);
   uint32_t rank = 0;
   for (int k = 0; k < count; ++k) {
-    if (k > 0 && keys[byKey[k - 1]] != keys[byKey[k]]) ++rank;
-    ranked[byKey[k]] = (static_cast<RankedElement>(rank) << 32) | static_cast<uint32_t>(byKey[k]);
+    if (k > 0 && byKey[k - 1].key != byKey[k].key) ++rank;
+    ranked[byKey[k].element] = (static_cast<RankedElement>(rank) << 32) | static_cast<uint32_t>(byKey[k].element);
   }
   return ranked;
 }
@@ -79,6 +92,26 @@ void ShellSort(std::vector<RankedElement>& elements, int count) {
       }
       limit = lastSwap;
     } while (lastSwap != 0);
+  }
+}
+
+// Moves the keys so that place i holds the key the sorted element i names,
+// cycle by cycle in place; a place done is marked by naming itself.
+void PutInOrder(std::vector<SortKey>& keys, std::vector<RankedElement>& elements, int count) {
+  std::vector<int> from(count + 1);
+  for (int i = 1; i <= count; ++i) from[i] = ElementOf(elements[i]);
+  for (int start = 1; start <= count; ++start) {
+    if (from[start] == start) continue;
+    const SortKey first = keys[start];
+    int place = start;
+    while (from[place] != start) {
+      const int next = from[place];
+      keys[place] = keys[next];
+      from[place] = place;
+      place = next;
+    }
+    keys[place] = first;
+    from[place] = place;
   }
 }
 
@@ -121,17 +154,18 @@ void SortDirectory(Program& p) {
     // The sort moves ranked elements; the keys are put in their order once.
     std::vector<RankedElement> elements = Rank(d.SortKeys, entries);
     ShellSort(elements, d.RecordCount);
-    std::vector<SortKey> sorted(entries + 1);
-    for (int i = 1; i <= entries; ++i) sorted[i] = d.SortKeys[ElementOf(elements[i])];
-    std::copy(sorted.begin() + 1, sorted.end(), d.SortKeys.begin() + 1);
+    PutInOrder(d.SortKeys, elements, entries);
   }
 
   // The list lines, element i for SortKeys element i; the texts keep their
-  // storage from one sort to the next.
+  // storage from one sort to the next. Where the key is the field the list
+  // shows (the key is a copy of the field), the line is taken from the key,
+  // which lies in display order; otherwise from the entry.
   const size_t lines = std::max<size_t>(static_cast<size_t>(std::max<int>(p.start.SizeLimit, 0)) + 2,
                                         static_cast<size_t>(std::max(entries, 0)) + 1);
   d.ListLines.resize(lines);
   const int field = p.Configuration.SortType == 6 ? 6 : 1;  // the Note, else the Name
+  const bool lineIsKey = KeyFieldOf(p.Configuration.SortType) == field;
   for (size_t i = 0; i < lines; ++i) {
     std::string& line = d.ListLines[i];
     const int index = i >= 1 && i <= static_cast<size_t>(std::max(entries, 0)) && i < d.SortKeys.size()
@@ -141,7 +175,7 @@ void SortDirectory(Program& p) {
       line.clear();
       continue;
     }
-    line.assign(TrimRightView(d.DirectoryEntries[index].Field(field)));
+    line.assign(TrimRightView(lineIsKey ? d.SortKeys[i].Key.View() : d.DirectoryEntries[index].Field(field)));
   }
 }
 
