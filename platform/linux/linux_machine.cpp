@@ -290,10 +290,9 @@ void LinuxMachine::PumpIfDue() {
   PumpInput();
 }
 
-int LinuxMachine::IdleTimeout(double seconds) const {
+int LinuxMachine::IdleTimeout(double now, double seconds) {
   if (std::isnan(seconds)) seconds = 0;
   if (seconds >= kNoLimit) return -1;
-  const double now = LocalNow().secondsOfDay;
   const long tick = static_cast<long>(std::floor(now * Clock::TicksPerSecond));
   // The time of day as the clock shows it (whole ticks) moves on by `seconds`
   // at this tick; a hair of rounding is not a tick more.
@@ -321,7 +320,7 @@ bool LinuxMachine::WaitOnSerial(int fd, long tick) {
 void LinuxMachine::Idle(double seconds) {
   Render();
   if (std::exchange(freshInput_, false)) return;
-  int timeout = IdleTimeout(seconds);
+  int timeout = IdleTimeout(LocalNow().secondsOfDay, seconds);
   // An unfinished escape sequence is looked at again when its rest is late.
   constexpr int kRestWaitMs = static_cast<int>(KeyDecoder::kRestWait * 1000);
   if (decoder_.Unfinished() && (timeout < 0 || timeout > kRestWaitMs)) timeout = kRestWaitMs;
@@ -339,7 +338,7 @@ void LinuxMachine::Idle(double seconds) {
     fds[n++] = {serialFd, POLLIN, 0};
   } else if (serialFd >= 0) {
     // Left out for a while: looked at again at the next tick at the latest.
-    const int toTick = IdleTimeout(0);
+    const int toTick = IdleTimeout(LocalNow().secondsOfDay, 0);
     if (timeout < 0 || timeout > toTick) timeout = toTick;
   }
   const int ready = poll(fds, n, timeout);

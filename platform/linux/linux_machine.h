@@ -38,6 +38,13 @@ class LinuxMachine : public Machine {
   void SetSerialPort(std::unique_ptr<SerialPort> port);
   void SetPrinter(std::unique_ptr<Printer> printer);
 
+  // The poll() time-out in ms for an idle wait of `seconds` begun at `now`
+  // (seconds since midnight, with the fraction): until the first clock tick
+  // at which the time of day, as the clock counts it in whole ticks, has
+  // moved on by that much; at least to the next tick (also for 0, a negative
+  // time or NaN); -1, no limit, for NoDeadline or a day and more.
+  static int IdleTimeout(double now, double seconds);
+
  private:
   class TerminalKeyboard : public Keyboard {
    public:
@@ -87,10 +94,6 @@ class LinuxMachine : public Machine {
   // the input was taken a moment ago, so a waiting loop, which asks for keys
   // and buttons several times a pass, looks at the terminal once per wake-up.
   void PumpIfDue();
-  // The poll() time-out in ms for an idle wait of `seconds` (-1: no limit):
-  // until the first clock tick at which the time of day has moved on by
-  // that much, at least to the next tick.
-  int IdleTimeout(double seconds) const;
   // Whether the serial port is worth waiting on: it has nothing unread, or
   // more (or less) than when it last woke the wait. A port whose bytes nobody
   // reads wakes the wait once, not in every pass.
