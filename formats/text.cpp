@@ -105,7 +105,7 @@ void CopyPadded(char* into, std::string_view s, int width) {
 std::string NumberStr(int64_t n) {
   // Built from the magnitude as unsigned so that the most negative value works.
   uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  return (n < 0 ? "-" : " ") + std::to_string(magnitude);
+  return std::string(n < 0 ? "-" : " ").append(std::to_string(magnitude));
 }
 
 std::string NumberText(int64_t n) { return NumberStr(n) + " "; }

@@ -2,6 +2,8 @@
 // The PC character set (code page 437) and Unicode, both ways.
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace cp437 {
 // The Unicode character drawn for a CP437 byte (0 draws as a blank, 1 as ☺ ...).
@@ -9,4 +11,7 @@ char32_t ToUnicode(uint8_t byte);
 // The CP437 byte for a Unicode character, when CP437 has one. Control characters
 // below 32 and 127 map to themselves.
 std::optional<uint8_t> FromUnicode(char32_t ch);
+// The glyphs of a CP437 text in UTF-8, for a console that prints text itself:
+// no byte of the text reaches the terminal as a control character.
+std::string ToUtf8(std::string_view text);
 }  // namespace cp437

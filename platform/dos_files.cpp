@@ -190,7 +190,7 @@ bool DosWildcardMatch(const std::string& pattern, const std::string& name) {
 // --- DosFiles ---
 
 DosFiles::DosFiles() : calls_(std::make_shared<HostFileCalls>()) {
-  drives_['C'] = "/";
+  drives_.emplace('C', "/");
   currentDir_ = NormalHostDir(".");
 }
 
@@ -636,7 +636,7 @@ int DosFiles::ReplaceFile(const std::string& dosName, const std::string& content
   // The temporary file: hidden, beside the file, named after it and this
   // process. Created with 0666 so that the umask applies as to any new file.
   const std::string dir = Parent(path);
-  const std::string stem = "." + Leaf(path).substr(0, 200) + ".tmp" + std::to_string(::getpid());
+  const std::string stem = std::string(".").append(Leaf(path).substr(0, 200)).append(".tmp").append(std::to_string(::getpid()));
   std::string temp;
   int fd = -1;
   for (int n = 0; fd < 0 && n < 100; ++n) {

@@ -124,6 +124,27 @@ expect_screen() { # what, text [session]
   fi
 }
 
+# The directory list's frame starts on row 8: its ten visible items are rows
+# 11 to 20, columns 2 to 32.
+list_page() { screen | sed -n 11,20p | while IFS= read -r line; do echo "${line:1:31}" | sed 's/ *$//'; done; }
+
+# --- directory files ---
+# Field F (1 Name .. 6 Note) of record R (0 = the header) of a directory
+# file, without its trailing blanks.
+field_of() { # file record field
+  dd if="$1" bs=194 skip="$2" count=1 status=none | cut -b "$(($3 * 32 - 31))-$(($3 * 32))" | sed 's/ *$//'
+}
+records() { echo $(($(stat -c %s "$1") / 194)); }  # the header included
+# A copy of a directory file with its entries in reverse file order, so that
+# the file order and the name order of a directory in name order differ.
+reversed_directory() { # from to
+  local r
+  {
+    dd if="$1" bs=194 count=1 status=none
+    for ((r = $(records "$1") - 1; r >= 1; r--)); do dd if="$1" bs=194 skip="$r" count=1 status=none; done
+  } >"$2"
+}
+
 # --- the modem simulator ---
 # Starts $modemsim in the background with the given options and waits up to
 # 5 s for the terminal it makes (it prints the terminal's path when the

@@ -38,12 +38,6 @@ click() { # button column row
 }
 
 # --- the directory file ---
-# Field F (1 Name .. 6 Note) of record R (0 = the header) of a directory
-# file, without its trailing blanks.
-field_of() { # file record field
-  dd if="$1" bs=194 skip="$2" count=1 status=none | cut -b "$(($3 * 32 - 31))-$(($3 * 32))" | sed 's/ *$//'
-}
-records() { echo $(($(stat -c %s "$1") / 194)); }
 # The names of the entries in whose fields a text occurs, ignoring case, in
 # file order.
 matches_of() { # file text
@@ -139,9 +133,6 @@ highlighted() { # column text...
   echo "$out"
 }
 menu_highlight() { highlighted 2 "${items[@]}"; }
-# The directory list's frame starts on row 8: its ten visible items are rows
-# 11 to 20, columns 2 to 32.
-list_page() { screen | sed -n 11,20p | while IFS= read -r line; do echo "${line:1:31}" | sed 's/ *$//'; done; }
 status_is() { row 25 | grep -qF -- "$1"; }
 # The main menu is up and takes keys: without a modem every way back to it
 # shows the no-modem notice on the status line and waits 2 seconds (keys
@@ -174,10 +165,7 @@ folder="$work/phones"
 mkdir "$folder"
 cp "$src/demo/TELOX.CFG" "$folder/"
 demo="$src/demo/DEMO.DIR"
-{
-  dd if="$demo" bs=194 count=1 status=none
-  for ((r = $(records "$demo") - 1; r >= 1; r--)); do dd if="$demo" bs=194 skip="$r" count=1 status=none; done
-} >"$folder/DEMO.DIR"
+reversed_directory "$demo" "$folder/DEMO.DIR"
 dir="$folder/DEMO.DIR"
 cfg="$folder/TELOX.CFG"
 expect_eq "the reversed copy" "$(stat -c %s "$dir")" "$(stat -c %s "$demo")"

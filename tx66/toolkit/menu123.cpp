@@ -24,7 +24,7 @@ struct Word {
 // The menu text trimmed of outer blanks, cut to 78 characters and given one
 // blank on each side, so that character i stands in column i.
 std::string Padded(const std::string& words) {
-  return " " + Trim(words).substr(0, kMaxText) + " ";
+  return std::string(" ").append(Trim(words).substr(0, kMaxText)).append(" ");
 }
 
 // The maximal runs of non-blank characters and their columns.
@@ -106,7 +106,7 @@ class MenuBar {
     MouseSetPos(tk_, (w.first - 1) * 8, (row_ - 1) * 8);
     MouseShow(tk_);
     highlighted_ = current_;
-    std::string line = " " + Explanation(current_);
+    std::string line = std::string(" ").append(Explanation(current_));
     line.resize(80, ' ');
     MouseHide(tk_);
     FastPrint(tk_, line, row_ + 1, 1, barAttr_);

@@ -35,7 +35,7 @@ void StoreEntry(std::string& text, const FoundFile& file) {
 // The list item of an entry text: one blank and the name before its 0.
 std::string ItemOf(const std::string& text) {
   const size_t zero = text.find('\0');
-  return " " + text.substr(0, zero == std::string::npos ? std::min<size_t>(text.size(), 13) : zero);
+  return std::string(" ").append(text.substr(0, zero == std::string::npos ? std::min<size_t>(text.size(), 13) : zero));
 }
 
 }  // namespace

@@ -382,7 +382,7 @@ void ExplicitPosition(std::string& position, int width, int& top, int& left) {
     c = 2;
   else if (c > 80)
     c = RoundHalfEven(40 - width / 2.0);
-  position = "0" + std::to_string(r) + ":0" + std::to_string(c);
+  position = std::string("0").append(std::to_string(r)).append(":0").append(std::to_string(c));
   top = r + 1;
   left = c;
 }

@@ -85,6 +85,12 @@ TEST(Cp437, ControlsMapToThemselvesAndOthersToNothing) {
   EXPECT_FALSE(cp437::FromUnicode(U'€').has_value());
 }
 
+TEST(Cp437, TextsInUtf8) {
+  // One, two and three bytes a glyph; ESC and NUL never pass as themselves.
+  EXPECT_EQ(cp437::ToUtf8(std::string("Ann \x1b[2J\x81\xdb\x00", 11)), "Ann \u2190[2J\u00fc\u2588 ");
+  EXPECT_EQ(cp437::ToUtf8(""), "");
+}
+
 TEST(ErrorNames, KnownAndUnknownNumbers) {
   EXPECT_STREQ(err::Name(24), "Device timeout");
   EXPECT_STREQ(err::Name(53), "File not found");

@@ -1,0 +1,105 @@
+// Reading an old directory file and building the new directory file and the
+// configuration from it.
+#include "conv3to6/convert.h"
+
+#include "formats/directory_record.h"
+#include "formats/items.h"
+#include "formats/text.h"
+#include "platform/dos_path.h"
+
+namespace {
+constexpr std::string_view OldMark = "TELOX3";
+constexpr int Width = DirectoryRecord::FieldWidth;
+
+bool ReadSettings(ItemReader& items, OldDirectory& old) {
+  std::string identification;
+  if (items.ReadText(identification) != ItemResult::Ok) return false;
+  if (identification.find(OldMark) == std::string::npos) return false;
+  for (int16_t* value : {&old.DisplayFlags, &old.SoundSwitch, &old.DialType})
+    if (items.ReadInteger(*value) != ItemResult::Ok) return false;
+  if (items.ReadText(old.ModemInit) != ItemResult::Ok) return false;
+  for (std::string& prefix : old.Prefixes)
+    if (items.ReadText(prefix) != ItemResult::Ok) return false;
+  return true;
+}
+}  // namespace
+
+OldFileResult ParseOldDirectory(std::string_view bytes, OldDirectory& old) {
+  old = OldDirectory();
+  ItemReader items(bytes);
+  if (!ReadSettings(items, old)) return OldFileResult::NotValid;
+  while (!items.AtEnd()) {
+    OldEntry entry;
+    for (std::string* text : {&entry.Name, &entry.Phone, &entry.Note})
+      if (items.ReadText(*text) != ItemResult::Ok) return OldFileResult::EndsInsideEntry;
+    old.Entries.push_back(std::move(entry));
+  }
+  return OldFileResult::Ok;
+}
+
+ConfigurationData ConfigurationFromOld(const OldDirectory& old) {
+  ConfigurationData data;
+  // Bits 0 and 1 are A mod 2 and A div 2 for the flags 0 to 3 the old program
+  // wrote, and keep both switches at 0 or 1 for any other value.
+  data.UseMono = static_cast<int16_t>(old.DisplayFlags & 1);
+  data.ScreenBlanking = static_cast<int16_t>((old.DisplayFlags >> 1) & 1);
+  data.SoundOn = old.SoundSwitch;
+  data.ToneDialing = old.DialType;
+  data.UpperCaseLabels = 0;
+  data.DemonDelay = 0;
+  data.SortType = 0;
+  data.PackedColours = 0;
+  data.ModemInit = old.ModemInit;
+  data.PrefixTable = old.Prefixes;
+  return data;
+}
+
+std::string NewDirectoryBytes(const OldDirectory& old) {
+  std::string bytes = ConverterDirectoryHeader().Encode();
+  for (const OldEntry& entry : old.Entries) {
+    DirectoryRecord record;  // blank address lines, Reserved 0
+    record.Name = PadField(entry.Name, Width);
+    record.Phone = PadField(entry.Phone, Width);
+    record.Note = PadField(entry.Note, Width);
+    bytes += record.Encode();
+  }
+  return bytes;
+}
+
+std::vector<CutEntry> CutEntries(const OldDirectory& old) {
+  std::vector<CutEntry> cuts;
+  for (size_t i = 0; i < old.Entries.size(); ++i) {
+    const OldEntry& entry = old.Entries[i];
+    CutEntry cut;
+    if (entry.Name.size() > Width) cut.Fields.push_back("Name");
+    if (entry.Phone.size() > Width) cut.Fields.push_back("Phone");
+    if (entry.Note.size() > Width) cut.Fields.push_back("Note");
+    if (cut.Fields.empty()) continue;
+    cut.Number = static_cast<int>(i) + 1;
+    cut.Name = TrimRight(PadField(entry.Name, Width));
+    cuts.push_back(std::move(cut));
+  }
+  return cuts;
+}
+
+ConverterNames SplitConverterName(std::string_view typed) {
+  const std::string upper = Upper(typed);
+  const size_t separator = upper.find_last_of("\\/");
+  std::string directory = separator == std::string::npos ? "" : upper.substr(0, separator + 1);
+  // SplitPath on the last component: it drops the extension and moves a
+  // drive ("A:LIST") into the directory part.
+  std::string base = upper.substr(directory.size());
+  std::string drive;
+  int16_t changed = 0;
+  SplitPath(base, drive, changed);
+  directory += drive;
+
+  ConverterNames names;
+  names.Directory = directory;
+  names.Base = base;
+  names.OldFile = directory + base + ".DIR";
+  names.NewFile = directory + "NEW.DIR";
+  names.ConfigFile = directory + "TELOX.CFG";
+  names.BackupFile = directory + base + ".BAK";
+  return names;
+}

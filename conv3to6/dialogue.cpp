@@ -1,0 +1,221 @@
+// The converter's dialogue and main sequence.
+#include "conv3to6/dialogue.h"
+
+#include <cstdint>
+#include <sys/stat.h>
+
+#include "conv3to6/convert.h"
+#include "formats/directory_record.h"
+#include "formats/text.h"
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+#include "platform/errors.h"
+
+// --- the console ---
+
+void Console::Print(std::string_view text) {
+  if (text.empty()) return;
+  Put(text);
+  lineOpen_ = text.back() != '\n';
+}
+
+void Console::CloseLine() {
+  if (lineOpen_) Print("\n");
+}
+
+bool Console::ReadLine(std::string& line) {
+  if (!GetLine(line)) return false;
+  if (!EchoesLines()) Put(ShownTyped(line) + "\n");
+  lineOpen_ = false;
+  return true;
+}
+
+std::string ShownTyped(std::string_view text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    const size_t length = lead < 0x80                   ? 1
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
+    bool valid = length != 0 && i + length <= text.size();
+    char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<uint8_t>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      ch = (ch << 6) | (next & 0x3F);
+    }
+    // No overlong forms, no surrogates, nothing beyond Unicode.
+    if (valid && length == 3) valid = ch >= 0x800 && (ch < 0xD800 || ch > 0xDFFF);
+    if (valid && length == 4) valid = ch >= 0x10000 && ch <= 0x10FFFF;
+    if (!valid) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    const bool control = ch < 0x20 || (ch >= 0x7F && ch < 0xA0);
+    out += control ? std::string("?") : std::string(text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+std::optional<bool> AskYesNo(Console& console, const std::string& question) {
+  console.ShowCursor();
+  console.Print(question + " (Y/N): ");
+  char key = 0;
+  while (console.ReadKey(key)) {
+    if (key == 'Y' || key == 'y') return true;
+    if (key == 'N' || key == 'n') return false;
+  }
+  return std::nullopt;
+}
+
+// --- the main sequence ---
+
+namespace {
+
+constexpr int OldFileChannel = 2;
+constexpr const char* ProgramName = "conv3to6";
+
+// A failure that ends the run: its error number and what was being done,
+// followed by what that leaves.
+struct Fatal {
+  int number;
+  std::string doing;
+};
+
+void Check(int number, const std::string& doing) {
+  if (number != err::None) throw Fatal{number, doing};
+}
+
+// The old file's whole contents.
+int ReadOldFile(DosFiles& files, const std::string& name, std::string& bytes) {
+  int e = files.Open(OldFileChannel, name, FileMode::Input);
+  if (e == err::None) e = files.ReadAll(OldFileChannel, bytes);
+  files.Close(OldFileChannel);
+  return e;
+}
+
+// True when two names are one file: the same name, a link to it, or another
+// name of it.
+bool SameFile(const DosFiles& files, const std::string& a, const std::string& b) {
+  std::string hostA, hostB;
+  struct stat statA, statB;
+  return files.Resolve(a, hostA) == err::None && files.Resolve(b, hostB) == err::None &&
+         ::stat(hostA.c_str(), &statA) == 0 && ::stat(hostB.c_str(), &statB) == 0 &&
+         statA.st_dev == statB.st_dev && statA.st_ino == statB.st_ino;
+}
+
+// Asks for the old file until one is given that can be converted. False when
+// the answer is empty or the input has ended: the run ends with nothing written.
+bool AskForOldFile(Console& console, DosFiles& files, ConverterNames& names, OldDirectory& old) {
+  for (;;) {
+    console.Print("\n");
+    console.Print("Enter file to convert: ");
+    std::string typed;
+    if (!console.ReadLine(typed) || typed.empty()) return false;
+    names = SplitConverterName(typed);
+    const std::string oldFile = ShownTyped(names.OldFile);
+
+    std::string bytes;
+    const int e = ReadOldFile(files, names.OldFile, bytes);
+    if (e == err::FileNotFound) {
+      console.Print("\nFile '" + oldFile + "' doesn't exist\n");
+      continue;
+    }
+    Check(e, "reading " + oldFile);
+    // The new file is written as NEW.DIR beside the old one, which must not
+    // be the old file itself (by its name or through a link).
+    if (names.Base == "NEW" || SameFile(files, names.OldFile, names.NewFile)) {
+      console.Print(oldFile + " cannot be converted: it is " + ShownTyped(names.NewFile) +
+                    ", which the new directory is written to. Rename it first.\n");
+      continue;
+    }
+    switch (ParseOldDirectory(bytes, old)) {
+      case OldFileResult::Ok: return true;
+      case OldFileResult::NotValid:
+        console.Print(ShownTyped(names.Base) + " is not a valid TELOX ver 3 to 5 directory\n");
+        continue;
+      case OldFileResult::EndsInsideEntry:
+        throw Fatal{err::InputPastEnd, "in " + oldFile + ": it ends inside entry" +
+                                           NumberStr(static_cast<int64_t>(old.Entries.size()) + 1) +
+                                           "; nothing has been written"};
+    }
+  }
+}
+
+// "Entry 3 (JOHN SMITH): Name, Phone cut to 32 characters".
+std::string CutLine(const CutEntry& cut) {
+  std::string fields;
+  for (const std::string& field : cut.Fields) fields += (fields.empty() ? "" : ", ") + field;
+  return "Entry" + NumberText(cut.Number) + "(" + cp437::ToUtf8(cut.Name) + "): " + fields + " cut to" +
+         NumberText(DirectoryRecord::FieldWidth) + "characters\n";
+}
+
+// Puts the new file in the old one's place, keeping the old one as the backup:
+// the old backup goes, the backup name becomes a second name of the old file,
+// the new file is renamed over the old name, and the folder is synced. The old
+// file has a name at every moment, and a failure leaves it as it was.
+void RenameIntoPlace(DosFiles& files, const ConverterNames& names) {
+  const std::string oldFile = ShownTyped(names.OldFile), newFile = ShownTyped(names.NewFile),
+                    backup = ShownTyped(names.BackupFile);
+  const std::string unchanged = "; " + oldFile + " is as it was";
+  const int removed = files.Remove(names.BackupFile);
+  if (removed != err::FileNotFound) Check(removed, "deleting the old backup " + backup + unchanged);
+  Check(files.LinkOrCopy(names.OldFile, names.BackupFile), "keeping " + oldFile + " as " + backup + unchanged);
+  Check(files.Rename(names.NewFile, names.OldFile, true),
+        "renaming " + newFile + " to " + oldFile + unchanged + " (and " + backup + " holds it too)");
+  Check(files.SyncDirectoryOf(names.OldFile),
+        "syncing the folder of " + oldFile + "; the new file is in place, the old one is " + backup);
+}
+
+void Convert(Console& console, DosFiles& files) {
+  console.ClearScreen();
+  ConverterNames names;
+  OldDirectory old;
+  if (!AskForOldFile(console, files, names, old)) return;
+  const std::string oldFile = ShownTyped(names.OldFile), newFile = ShownTyped(names.NewFile);
+  const std::string unchanged = "; " + oldFile + " is as it was";
+
+  const std::optional<bool> config =
+      AskYesNo(console, "Do you want to create a config file from the config info in this file?");
+  if (!config) return;
+  if (*config) {
+    const std::string configFile = ShownTyped(names.ConfigFile);
+    Check(files.ReplaceFile(names.ConfigFile, FormatConfigurationFile(ConfigurationFromOld(old))),
+          "writing " + configFile + unchanged);
+    console.Print("\nA config file '" + configFile + "' has been written.\n");
+  }
+
+  // The new file holds the old file's entries: it gets the old file's
+  // permission bits, so a private directory stays private.
+  Check(files.ReplaceFile(names.NewFile, NewDirectoryBytes(old)), "writing " + newFile + unchanged);
+  Check(files.CopyPermissions(names.OldFile, names.NewFile),
+        "giving " + newFile + " the permissions of " + oldFile + unchanged);
+  console.Print("\nA phone directory '" + newFile + "' has been written containing" +
+                NumberText(static_cast<int64_t>(old.Entries.size())) + "records.\n");
+  for (const CutEntry& cut : CutEntries(old)) console.Print(CutLine(cut));
+
+  const std::optional<bool> rename = AskYesNo(console, "Want to rename " + newFile + " to " + oldFile + "?");
+  if (!rename || !*rename) return;
+  RenameIntoPlace(files, names);
+  console.Print("\n" + oldFile + " has been renamed " + ShownTyped(names.BackupFile) + "\n");
+  console.Print("The new file has been named " + oldFile + "\n");
+}
+
+}  // namespace
+
+int RunConverter(Console& console, DosFiles& files) {
+  try {
+    Convert(console, files);
+  } catch (const Fatal& fatal) {
+    console.CloseLine();
+    console.Error(std::string(ProgramName) + ": " + err::Name(fatal.number) + " " + fatal.doing);
+    return 1;
+  }
+  console.CloseLine();
+  return 0;
+}

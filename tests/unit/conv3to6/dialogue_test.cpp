@@ -1,0 +1,279 @@
+// The converter's dialogue on a scripted console over real files: the
+// transcripts of whole runs, the refusals, the end of input, and failing
+// writes, syncs and renames that leave the old file whole.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "conv3to6/dialogue.h"
+#include "platform/dos_files.h"
+#include "support/temp_dir.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// A console that reads from a script and keeps what is written. It does not
+// echo, as a pipe does not, so the dialogue shows each line read.
+class ScriptConsole : public Console {
+ public:
+  std::deque<std::string> lines;  // answers to the file-name question
+  std::string keys;               // keys of the Y/N answers, in order
+  std::string out, errors;
+  int clears = 0;
+
+  void ClearScreen() override {
+    ++clears;
+    out += "[clear]";
+  }
+  void ShowCursor() override {}
+  bool ReadKey(char& key) override {
+    if (keys.empty()) return false;
+    key = keys[0];
+    keys.erase(0, 1);
+    return true;
+  }
+  void Error(std::string_view message) override { errors += std::string(message) + "\n"; }
+
+ protected:
+  void Put(std::string_view text) override { out += text; }
+  bool GetLine(std::string& line) override {
+    if (lines.empty()) return false;
+    line = lines.front();
+    lines.pop_front();
+    return true;
+  }
+  bool EchoesLines() const override { return false; }
+};
+
+// Host calls of which one kind fails from its (skip + 1)-th call on.
+class FailingCalls : public HostFileCalls {
+ public:
+  enum Kind { NoFault, Writes, Fsyncs, Links, Renames };
+  Kind kind = NoFault;
+  int skip = 0;
+  int error = EIO;
+
+  ssize_t Write(int fd, const void* data, size_t size) override {
+    return Fails(Writes) ? -1 : HostFileCalls::Write(fd, data, size);
+  }
+  int Fsync(int fd) override { return Fails(Fsyncs) ? -1 : HostFileCalls::Fsync(fd); }
+  int Link(const char* from, const char* to) override { return Fails(Links) ? -1 : HostFileCalls::Link(from, to); }
+  int Rename(const char* from, const char* to) override {
+    return Fails(Renames) ? -1 : HostFileCalls::Rename(from, to);
+  }
+
+ private:
+  bool Fails(Kind k) {
+    if (k != kind || skip-- > 0) return false;
+    errno = error;
+    return true;
+  }
+};
+
+// An old file of three entries, one with a phone number that is too long.
+const std::string OldFile =
+    "\"TELOX3 PHONE DIRECTORY\",3,1,0,\"ATZ\"\r\n"
+    "\"9,\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n"
+    "\"Smith, Ann\",\"555-0101\",\"home\"\r\n"
+    "\"Bob Jones\",\"1-800-555-0102 ext. 12345 (office)\",\"\"\r\n"
+    "\"Carol\",\"555-0103\",\"\"\r\n";
+
+class Converter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir.File("phones"));
+    dir.Write("phones/home.dir", OldFile);
+    files.MapDrive('C', dir.path());
+    files.SetCurrentDirectory(dir.path());
+    files.SetHostCalls(calls);
+  }
+
+  int Run(std::deque<std::string> answers, std::string keys) {
+    console.lines = std::move(answers);
+    console.keys = std::move(keys);
+    return RunConverter(console, files);
+  }
+  std::string Phones(const std::string& name) const { return dir.Read("phones/" + name); }
+  bool InPhones(const std::string& name) const { return dir.Exists("phones/" + name); }
+  // The names in the phones folder.
+  std::set<std::string> Listing() const {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.File("phones")))
+      names.insert(e.path().filename().string());
+    return names;
+  }
+
+  TempDir dir;
+  DosFiles files;
+  std::shared_ptr<FailingCalls> calls = std::make_shared<FailingCalls>();
+  ScriptConsole console;
+};
+
+const char* const Name = "c:\\phones\\home.txt";
+const char* const Written =
+    "A phone directory 'C:\\PHONES\\NEW.DIR' has been written containing 3 records.\n"
+    "Entry 2 (Bob Jones): Phone cut to 32 characters\n";
+
+}  // namespace
+
+TEST_F(Converter, NoToBothQuestionsLeavesTheOldFileAndWritesNewDir) {
+  std::filesystem::permissions(dir.File("phones/home.dir"), std::filesystem::perms(0600));
+  EXPECT_EQ(Run({Name}, "xN" "n"), 0);
+  EXPECT_EQ(console.out,
+            "[clear]\nEnter file to convert: c:\\phones\\home.txt\n"
+            "Do you want to create a config file from the config info in this file? (Y/N): \n"s +
+                Written + "Want to rename C:\\PHONES\\NEW.DIR to C:\\PHONES\\HOME.DIR? (Y/N): \n");
+  EXPECT_EQ(console.errors, "");
+  EXPECT_EQ(Phones("home.dir"), OldFile);
+  EXPECT_EQ(Phones("NEW.DIR").size(), 4u * 194);
+  EXPECT_EQ(Phones("NEW.DIR").substr(194, 10), "Smith, Ann");
+  // As private as the old file.
+  EXPECT_EQ(std::filesystem::status(dir.File("phones/NEW.DIR")).permissions(), std::filesystem::perms(0600));
+  EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir", "NEW.DIR"}));
+}
+
+TEST_F(Converter, YesToBothWritesTheConfigAndKeepsTheOldFileAsBackup) {
+  dir.Write("phones/HOME.BAK", "an older backup");
+  dir.Write("phones/NEW.DIR", "a NEW.DIR of an earlier run");
+  EXPECT_EQ(Run({Name}, "yY"), 0);
+  EXPECT_EQ(console.out,
+            "[clear]\nEnter file to convert: c:\\phones\\home.txt\n"
+            "Do you want to create a config file from the config info in this file? (Y/N): \n"
+            "A config file 'C:\\PHONES\\TELOX.CFG' has been written.\n\n"s +
+                Written +
+                "Want to rename C:\\PHONES\\NEW.DIR to C:\\PHONES\\HOME.DIR? (Y/N): \n"
+                "C:\\PHONES\\HOME.DIR has been renamed C:\\PHONES\\HOME.BAK\n"
+                "The new file has been named C:\\PHONES\\HOME.DIR\n");
+  EXPECT_EQ(Phones("HOME.BAK"), OldFile);
+  EXPECT_EQ(Phones("home.dir").size(), 4u * 194);
+  EXPECT_EQ(Phones("home.dir").substr(0, 16), "TELOX6 DIRECTORY");
+  EXPECT_EQ(Phones("TELOX.CFG"),
+            "1,1,1,0,0,0,0,0,0,0\r\n\"ATZ\"\r\n"
+            "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"
+            "\"9,\"\r\n"
+            "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir", "HOME.BAK", "TELOX.CFG"}));
+}
+
+TEST_F(Converter, BadAnswersAreReportedAndTheQuestionAskedAgain) {
+  dir.Write("phones/NOTOLD.DIR", "\"TELOX6 DIRECTORY\"\r\n");
+  dir.Write("phones/NEW.DIR", OldFile);
+  std::filesystem::create_symlink("NEW.DIR", dir.File("phones/LINKED.DIR"));
+  EXPECT_EQ(Run({"c:\\phones\\away", "c:\\phones\\notold", "c:\\phones\\new.old", "c:\\phones\\linked", ""},
+                ""),
+            0);
+  EXPECT_EQ(console.out,
+            "[clear]\nEnter file to convert: c:\\phones\\away\n"
+            "\nFile 'C:\\PHONES\\AWAY.DIR' doesn't exist\n"
+            "\nEnter file to convert: c:\\phones\\notold\n"
+            "NOTOLD is not a valid TELOX ver 3 to 5 directory\n"
+            "\nEnter file to convert: c:\\phones\\new.old\n"
+            "C:\\PHONES\\NEW.DIR cannot be converted: it is C:\\PHONES\\NEW.DIR, which the new directory is "
+            "written to. Rename it first.\n"
+            "\nEnter file to convert: c:\\phones\\linked\n"
+            "C:\\PHONES\\LINKED.DIR cannot be converted: it is C:\\PHONES\\NEW.DIR, which the new directory "
+            "is written to. Rename it first.\n"
+            "\nEnter file to convert: \n");
+  EXPECT_EQ(Phones("NEW.DIR"), OldFile);
+  EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir", "NEW.DIR", "NOTOLD.DIR", "LINKED.DIR"}));
+}
+
+TEST_F(Converter, TheEndOfInputEndsTheRunAtEveryQuestion) {
+  struct {
+    std::deque<std::string> lines;
+    std::string keys;
+    std::set<std::string> left;
+  } cases[] = {
+      {{}, "", {"home.dir"}},
+      {{Name}, "", {"home.dir"}},
+      {{Name}, "n", {"home.dir", "NEW.DIR"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::filesystem::remove(dir.File("phones/NEW.DIR"));
+    console.out.clear();
+    EXPECT_EQ(Run(c.lines, c.keys), 0);
+    EXPECT_EQ(console.out.back(), '\n');
+    EXPECT_EQ(Listing(), c.left);
+    EXPECT_EQ(Phones("home.dir"), OldFile);
+  }
+}
+
+TEST_F(Converter, FatalErrorsNameTheErrorAndWriteNothing) {
+  dir.Write("phones/BROKEN.DIR", OldFile + "\"Dan\",\"555\"\r\n");
+  struct {
+    std::string typed, error;
+  } cases[] = {
+      {"c:\\phones\\broken",
+       "conv3to6: Input past end of file in C:\\PHONES\\BROKEN.DIR: it ends inside entry 4; nothing has been "
+       "written\n"},
+      {"c:\\nowhere\\home", "conv3to6: Path not found reading C:\\NOWHERE\\HOME.DIR\n"},
+      {"q:home", "conv3to6: Disk not ready reading Q:HOME.DIR\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    console.errors.clear();
+    EXPECT_EQ(Run({c.typed}, "yy"), 1);
+    EXPECT_EQ(console.errors, c.error);
+    EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir", "BROKEN.DIR"}));
+  }
+}
+
+TEST_F(Converter, AFailureAtAnyStepLeavesTheOldFileWhole) {
+  using K = FailingCalls;
+  const std::string was = "; C:\\PHONES\\HOME.DIR is as it was";
+  struct {
+    K::Kind kind;
+    int skip;
+    int error;
+    std::string keys, message;
+    std::set<std::string> left;
+    bool replaced;
+  } cases[] = {
+      {K::Writes, 0, ENOSPC, "yy", "Disk full writing C:\\PHONES\\TELOX.CFG" + was, {"home.dir"}, false},
+      {K::Writes, 0, ENOSPC, "ny", "Disk full writing C:\\PHONES\\NEW.DIR" + was, {"home.dir"}, false},
+      {K::Fsyncs, 0, EIO, "ny", "Device I/O error writing C:\\PHONES\\NEW.DIR" + was, {"home.dir"}, false},
+      {K::Links, 0, EIO, "ny", "Device I/O error keeping C:\\PHONES\\HOME.DIR as C:\\PHONES\\HOME.BAK" + was,
+       {"home.dir", "NEW.DIR"}, false},
+      {K::Renames, 1, EACCES, "ny",
+       "Permission denied renaming C:\\PHONES\\NEW.DIR to C:\\PHONES\\HOME.DIR" + was +
+           " (and C:\\PHONES\\HOME.BAK holds it too)",
+       {"home.dir", "NEW.DIR", "HOME.BAK"}, false},
+      {K::Fsyncs, 2, EIO, "ny",
+       "Device I/O error syncing the folder of C:\\PHONES\\HOME.DIR; the new file is in place, the old one is "
+       "C:\\PHONES\\HOME.BAK",
+       {"home.dir", "HOME.BAK"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    for (const std::string& name : Listing())
+      if (name != "home.dir") std::filesystem::remove(dir.File("phones/" + name));
+    dir.Write("phones/home.dir", OldFile);
+    calls->kind = c.kind;
+    calls->skip = c.skip;
+    calls->error = c.error;
+    console.errors.clear();
+    EXPECT_EQ(Run({Name}, c.keys), 1);
+    EXPECT_EQ(console.errors, "conv3to6: " + c.message + "\n");
+    EXPECT_EQ(Listing(), c.left);  // no temporary file is left either
+    if (c.replaced) {
+      EXPECT_EQ(Phones("HOME.BAK"), OldFile);
+    } else {
+      EXPECT_EQ(Phones("home.dir"), OldFile);
+    }
+  }
+}
+
+TEST(ShownTyped, ControlCharactersAndBrokenUtf8AreNotPrinted) {
+  EXPECT_EQ(ShownTyped("C:\\PHONES\\HOME.DIR"), "C:\\PHONES\\HOME.DIR");
+  EXPECT_EQ(ShownTyped("\x1b[2Jx\x7f\x07"), "?[2Jx??");
+  EXPECT_EQ(ShownTyped("M\xc3\xbcller \xe2\x82\xac"), "M\xc3\xbcller \xe2\x82\xac");  // ü and €
+  EXPECT_EQ(ShownTyped("\xc2\x9b" "1m"), "?1m");  // the 8-bit CSI
+  EXPECT_EQ(ShownTyped("\xfc\xe0\x80\x80\xed\xa0\x80\xc3"), "????????");
+}
