@@ -97,7 +97,7 @@ void ShellSort(std::vector<RankedElement>& elements, int count) {
 
 // Moves the keys so that place i holds the key the sorted element i names,
 // cycle by cycle in place; a place done is marked by naming itself.
-void PutInOrder(std::vector<SortKey>& keys, std::vector<RankedElement>& elements, int count) {
+void PutInOrder(std::vector<SortKey>& keys, const std::vector<RankedElement>& elements, int count) {
   std::vector<int> from(count + 1);
   for (int i = 1; i <= count; ++i) from[i] = ElementOf(elements[i]);
   for (int start = 1; start <= count; ++start) {
