@@ -83,6 +83,10 @@ class SimMachine : public Machine {
   // One clock tick per call, whatever the time given: virtual time moves the
   // same in every test. The time given is kept in idleSeconds.
   void Idle(double seconds = NoDeadline) override;
+  // What is drawn is sent to the terminal: onRender sees the screen then.
+  void Render() override {
+    if (onRender) onRender(*this);
+  }
 
   // --- input, applied at once (type-ahead) ---
   void Type(const std::string& text);  // ordinary keys, one per character
@@ -118,6 +122,7 @@ class SimMachine : public Machine {
   SimHost host;
   std::unique_ptr<SerialPort> serial;
   int64_t idleCalls = 0;
+  std::function<void(SimMachine&)> onRender;
   // The time until the program's next due thing, as the last Idle() was told.
   double idleSeconds = NoDeadline;
   // A program that idles this often without the script moving is taken as hung.
