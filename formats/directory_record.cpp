@@ -33,7 +33,7 @@ void DecodeInto(std::string_view bytes, DirectoryRecord& record) {
   // Input shorter than a record counts as padded with zero bytes.
   char full[DirectoryRecord::RecordLength] = {};
   bytes = bytes.substr(0, DirectoryRecord::RecordLength);
-  std::memcpy(full, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(full, bytes.data(), bytes.size());
   const std::string_view all(full, sizeof full);
   for (int i = 1; i <= DirectoryRecord::FieldCount; ++i)
     record.SetField(i, all.substr((i - 1) * DirectoryRecord::FieldWidth, DirectoryRecord::FieldWidth));

@@ -98,7 +98,7 @@ void CopyPadded(char* into, std::string_view s, int width) {
   if (width <= 0) return;
   const size_t w = static_cast<size_t>(width);
   const size_t n = std::min(w, s.size());
-  std::memmove(into, s.data(), n);
+  if (n > 0) std::memmove(into, s.data(), n);
   std::memset(into + n, ' ', w - n);
 }
 
