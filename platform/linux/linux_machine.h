@@ -29,7 +29,7 @@ class LinuxMachine : public Machine {
   Speaker& Sound() override { return speaker_; }
   Host& System() override { return host_; }
 
-  void Idle(double seconds = NoDeadline) override;
+  void Idle(double seconds = NextTick) override;
   void Render() override;
 
   // The machine starts without a serial port (every open fails) and with a

@@ -82,7 +82,7 @@ class SimMachine : public Machine {
   Host& System() override { return host; }
   // One clock tick per call, whatever the time given: virtual time moves the
   // same in every test. The time given is kept in idleSeconds.
-  void Idle(double seconds = NoDeadline) override;
+  void Idle(double seconds = NextTick) override;
   // What is drawn is sent to the terminal: onRender sees the screen then.
   void Render() override {
     if (onRender) onRender(*this);
@@ -124,7 +124,7 @@ class SimMachine : public Machine {
   int64_t idleCalls = 0;
   std::function<void(SimMachine&)> onRender;
   // The time until the program's next due thing, as the last Idle() was told.
-  double idleSeconds = NoDeadline;
+  double idleSeconds = NextTick;
   // A program that idles this often without the script moving is taken as hung.
   int64_t idleLimit = 20'000'000;
 

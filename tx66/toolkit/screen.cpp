@@ -393,7 +393,7 @@ void WaitMouseRelease(Toolkit& tk) {
     int left = 0, right = 0;
     MouseButtonsDown(tk, left, right);
     if (left == 0 && right == 0) return;
-    tk.m.Idle();
+    tk.m.Idle(Machine::NoDeadline);  // the release comes as input
   }
 }
 
@@ -425,7 +425,7 @@ void WaitKeyOrClick(Toolkit& tk, int16_t& code) {
     key = ReadKey(tk);
     MousePressCounts(tk, left, right);
     if (key || left || right) break;
-    tk.m.Idle();
+    tk.m.Idle(Machine::NoDeadline);
   }
   WaitMouseRelease(tk);
   if (right)
