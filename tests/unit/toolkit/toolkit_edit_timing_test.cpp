@@ -289,6 +289,15 @@ TEST_F(TimingTest, IdleWaitsAreToldWhatIsDue) {
   WAIT(tk(), seconds, escaped);
   EXPECT_EQ(escaped, -1);
 
+  // A wait for a key or a click has nothing due.
+  sim.Then([](SimMachine& m) {
+    EXPECT_EQ(m.idleSeconds, Machine::NoDeadline);
+    m.Type("k");
+  });
+  int16_t code = 0;
+  WaitKeyOrClick(tk(), code);
+  EXPECT_EQ(code, 'k');
+
   for (double second : {0.0, 0.3, 0.97}) {
     FreshMachine f;
     f.sim.clock.Set(5, 19, 1991, 13, 5, 9 + second);
