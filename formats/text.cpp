@@ -166,3 +166,10 @@ double Val(std::string_view text, NumberSyntax syntax) {
   }
   return negative ? -value : value;
 }
+
+std::string BlankControls(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  return out;
+}

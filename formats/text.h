@@ -55,3 +55,7 @@ bool ContainsUpper(std::string_view text, std::string_view upperNeedle);
 
 // The position of the first byte that is not a blank, npos when there is none.
 size_t FirstNonBlank(std::string_view s);
+
+// The text with every byte below 32 (CR, LF, Ctrl-Z and the other control
+// characters) made a blank, so that it stays one line of text.
+std::string BlankControls(std::string_view s);

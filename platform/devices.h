@@ -61,13 +61,22 @@ class NoSerialPort : public SerialPort {
   std::string Read() override { return {}; }
 };
 
+// The printer. A print job starts with the first byte written after the last
+// job ended, and ends with EndJob (the end of a printing choice, of a label
+// run, of one label or envelope). Errors are 27 (out of paper) and 25 (device
+// fault, also for every other failure); none ends or hangs the program.
 class Printer {
  public:
   virtual ~Printer() = default;
-  // Sends bytes to the printer: 0, 27 (out of paper) or 25 (device fault).
+  // Sends bytes of the current job: 0, 27 or 25. Once a write of a job has
+  // failed, the rest of the job is skipped with the same answer.
   virtual int Write(const std::string& bytes) = 0;
-  // Ends the current print job (the end of a printing choice).
-  virtual void EndJob() = 0;
+  // Ends the current job: 0, or 25 / 27 for a job that fails only at its end
+  // (a print command that exits non-zero, a spooler that refuses the job).
+  virtual int EndJob() = 0;
+  // The host file printed to when no printer is named (TELOX.PRN in the
+  // configuration directory); empty when that name cannot be resolved.
+  virtual void SetDefaultFile(const std::string& hostPath) {}
 };
 
 class Speaker {
@@ -82,12 +91,15 @@ class Host {
   virtual ~Host() = default;
   // An environment variable; empty when unset.
   virtual std::string Environment(const std::string& name) = 0;
+  // Sets a variable in the program's own environment, which the programs it
+  // starts inherit.
+  virtual void SetEnvironment(const std::string& name, const std::string& value) = 0;
   // The command line: the arguments joined with blanks.
   virtual std::string CommandLine() = 0;
   // True when the display shows colours.
   virtual bool ColourDisplay() = 0;
   // Runs the user's command interpreter interactively with the reminder line
-  // shown above its prompt; answers an error number (7 when it cannot start
-  // for lack of memory).
+  // shown above its prompt; answers an error number (7 when it cannot be
+  // started: no memory or process for it, or no shell to run).
   virtual int RunShell(const std::string& reminder) = 0;
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -18,6 +19,16 @@
 
 // --- the host calls, passed straight through ---
 
+int HostFileCalls::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+ssize_t HostFileCalls::Read(int fd, void* data, size_t size) { return ::read(fd, data, size); }
+ssize_t HostFileCalls::Pread(int fd, void* data, size_t size, off_t offset) {
+  return ::pread(fd, data, size, offset);
+}
+off_t HostFileCalls::Lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+int HostFileCalls::Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+int HostFileCalls::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+int HostFileCalls::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int HostFileCalls::Flock(int fd, int operation) { return ::flock(fd, operation); }
 ssize_t HostFileCalls::Write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
 int HostFileCalls::Fsync(int fd) { return ::fsync(fd); }
 int HostFileCalls::Fdatasync(int fd) { return ::fdatasync(fd); }
@@ -91,6 +102,18 @@ std::string NormalHostDir(const std::string& dir) {
   return out.empty() ? "/" : out;
 }
 
+// The file a symbolic link names, links on the way followed; the path itself
+// when it is no link (or names nothing yet).
+std::string FollowLink(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char buffer[PATH_MAX];
+  return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
+
+// True when both paths name the same file.
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -110,6 +133,24 @@ int FindNoCase(const std::string& dir, const std::string& name, std::string& mat
   }
   ::closedir(d);
   return 0;
+}
+
+// True when a host name can be written as a DOS name that leads back to it:
+// no separator, drive colon, wildcard or control byte.
+bool Addressable(const std::string& name) {
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7F || c == '\\' || c == ':' || c == '*' || c == '?') return false;
+  return true;
+}
+
+// Records which entry of a folder the resolver takes for the upper-cased
+// form of `name`: the entry of exactly that spelling, else the first of the
+// case-insensitive matches in byte order.
+void NoteReached(std::map<std::string, std::string>& reached, const std::string& name) {
+  const std::string upper = Upper(name);
+  auto [it, added] = reached.emplace(upper, name);
+  if (added || it->second == upper) return;
+  if (name == upper || name < it->second) it->second = name;
 }
 
 // A file name split at its last dot into name and extension; a leading dot
@@ -194,7 +235,10 @@ DosFiles::DosFiles() : calls_(std::make_shared<HostFileCalls>()) {
   currentDir_ = NormalHostDir(".");
 }
 
-DosFiles::~DosFiles() { CloseAll(); }
+DosFiles::~DosFiles() {
+  CloseAll();
+  UnlockFile();
+}
 
 void DosFiles::SetHostCalls(std::shared_ptr<HostFileCalls> calls) {
   calls_ = calls ? std::move(calls) : std::make_shared<HostFileCalls>();
@@ -343,13 +387,20 @@ bool DosFiles::IsOpen(int channel) const { return CheckOpen(channel) == err::Non
 int DosFiles::Open(int channel, const std::string& dosName, FileMode mode, int recordLength) {
   if (channel < 1 || channel > Channels) return err::BadFileNumber;
   Close(channel);
-  if (mode == FileMode::Random && (recordLength < 1 || recordLength > kMaxRecordLength))
+  if ((mode == FileMode::Random || mode == FileMode::RandomRead) &&
+      (recordLength < 1 || recordLength > kMaxRecordLength))
     return err::IllegalFunctionCall;
 
   std::string path;
   bool exists = false;
   if (int e = Walk(dosName, false, path, exists)) return e;
+  const int e = OpenHost(channel, path, mode, recordLength, 0666);
+  // A file the open created before it failed goes again.
+  if (e && !exists && mode != FileMode::Input && mode != FileMode::RandomRead) calls_->Unlink(path.c_str());
+  return e;
+}
 
+int DosFiles::OpenHost(int channel, const std::string& path, FileMode mode, int recordLength, mode_t perms) {
   // Non-blocking so that a FIFO cannot hang the open; it is refused below.
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
@@ -357,13 +408,14 @@ int DosFiles::Open(int channel, const std::string& dosName, FileMode mode, int r
     case FileMode::Output: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case FileMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     case FileMode::Random: flags |= O_RDWR | O_CREAT; break;
+    case FileMode::RandomRead: flags |= O_RDONLY; break;
   }
-  const int fd = Retry([&] { return ::open(path.c_str(), flags, 0666); });
-  if (fd < 0) return DosErrorFromErrno(errno, mode == FileMode::Input);
+  const int fd = Retry([&] { return calls_->Open(path.c_str(), flags, perms); });
+  if (fd < 0) return DosErrorFromErrno(errno, mode == FileMode::Input || mode == FileMode::RandomRead);
 
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (calls_->Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    calls_->Close(fd);
     return err::PathFileAccessError;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -371,7 +423,7 @@ int DosFiles::Open(int channel, const std::string& dosName, FileMode mode, int r
   Channel& c = At(channel);
   c.fd = fd;
   c.mode = mode;
-  c.recordLength = mode == FileMode::Random ? recordLength : 128;
+  c.recordLength = mode == FileMode::Random || mode == FileMode::RandomRead ? recordLength : 128;
   c.hostPath = path;
   c.writeError = 0;
   return err::None;
@@ -397,7 +449,7 @@ int DosFiles::GetRecord(int channel, int64_t record, std::string& bytes) {
 int DosFiles::GetRecords(int channel, int64_t first, int64_t count, std::string& bytes) {
   if (int e = CheckOpen(channel)) return e;
   Channel& c = At(channel);
-  if (c.mode != FileMode::Random) return err::BadFileMode;
+  if (c.mode != FileMode::Random && c.mode != FileMode::RandomRead) return err::BadFileMode;
   const int64_t limit = INT64_MAX / c.recordLength;
   if (first < 1 || count < 1 || first - 1 > limit - count) return err::BadRecordNumber;
   const off_t offset = (first - 1) * c.recordLength;
@@ -407,7 +459,7 @@ int DosFiles::GetRecords(int channel, int64_t first, int64_t count, std::string&
   size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n =
-        Retry([&] { return ::pread(c.fd, bytes.data() + got, bytes.size() - got, offset + got); });
+        Retry([&] { return calls_->Pread(c.fd, bytes.data() + got, bytes.size() - got, offset + got); });
     if (n < 0) {
       bytes.assign(length, '\0');
       return DosErrorFromErrno(errno);
@@ -421,6 +473,7 @@ int DosFiles::GetRecords(int channel, int64_t first, int64_t count, std::string&
 int DosFiles::PutRecord(int channel, int64_t record, const std::string& bytes) {
   if (int e = CheckOpen(channel)) return e;
   Channel& c = At(channel);
+  if (c.mode == FileMode::RandomRead) return err::PermissionDenied;
   if (c.mode != FileMode::Random) return err::BadFileMode;
   if (record < 1 || record - 1 > INT64_MAX / c.recordLength) return err::BadRecordNumber;
   if (bytes.size() > static_cast<size_t>(c.recordLength)) return err::FieldOverflow;
@@ -428,7 +481,7 @@ int DosFiles::PutRecord(int channel, int64_t record, const std::string& bytes) {
   std::string full = bytes;
   full.resize(c.recordLength, '\0');
   int e = err::None;
-  if (::lseek(c.fd, (record - 1) * c.recordLength, SEEK_SET) < 0) {
+  if (calls_->Lseek(c.fd, (record - 1) * c.recordLength, SEEK_SET) < 0) {
     e = DosErrorFromErrno(errno);
   } else if ((e = WriteAll(c.fd, full)) == err::None) {
     if (Retry([&] { return calls_->Fdatasync(c.fd); }) != 0) e = DosErrorFromErrno(errno);
@@ -440,23 +493,40 @@ int DosFiles::PutRecord(int channel, int64_t record, const std::string& bytes) {
 int DosFiles::Length(int channel, int64_t& bytes) {
   if (int e = CheckOpen(channel)) return e;
   struct stat st;
-  if (::fstat(At(channel).fd, &st) != 0) return DosErrorFromErrno(errno);
+  if (calls_->Fstat(At(channel).fd, &st) != 0) return DosErrorFromErrno(errno);
   bytes = st.st_size;
   return err::None;
 }
 
+int DosFiles::Truncate(int channel, int64_t bytes) {
+  if (int e = CheckOpen(channel)) return e;
+  Channel& c = At(channel);
+  if (c.mode == FileMode::RandomRead) return err::PermissionDenied;
+  if (c.mode != FileMode::Random) return err::BadFileMode;
+  if (bytes < 0) return err::IllegalFunctionCall;
+  if (Retry([&] { return calls_->Ftruncate(c.fd, bytes); }) != 0) return DosErrorFromErrno(errno);
+  if (Retry([&] { return calls_->Fdatasync(c.fd); }) != 0) return DosErrorFromErrno(errno);
+  return err::None;
+}
+
 int DosFiles::ReadAll(int channel, std::string& contents) {
+  return ReadAll(channel, contents, std::string::npos);
+}
+
+int DosFiles::ReadAll(int channel, std::string& contents, size_t limit) {
   contents.clear();
   if (int e = CheckOpen(channel)) return e;
   Channel& c = At(channel);
   if (c.mode != FileMode::Input) return err::BadFileMode;
   char buffer[65536];
-  for (;;) {
-    const ssize_t n = Retry([&] { return ::read(c.fd, buffer, sizeof buffer); });
+  while (contents.size() < limit) {
+    const size_t want = std::min(sizeof buffer, limit - contents.size());
+    const ssize_t n = Retry([&] { return calls_->Read(c.fd, buffer, want); });
     if (n < 0) return DosErrorFromErrno(errno);
-    if (n == 0) return err::None;
+    if (n == 0) break;
     contents.append(buffer, n);
   }
+  return err::None;
 }
 
 int DosFiles::Write(int channel, const std::string& bytes) {
@@ -474,6 +544,63 @@ int DosFiles::Sync(int channel) {
   if (c.writeError) return c.writeError;
   const int e = FsyncFd(c.fd);
   if (e) c.writeError = e;
+  return e;
+}
+
+namespace {
+// Holds an exclusive lock of an open file until it goes out of scope.
+class FileLock {
+ public:
+  explicit FileLock(int fd) : fd_(fd) { locked_ = Retry([&] { return ::flock(fd_, LOCK_EX); }) == 0; }
+  ~FileLock() {
+    if (locked_) ::flock(fd_, LOCK_UN);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool Locked() const { return locked_; }
+
+ private:
+  int fd_;
+  bool locked_ = false;
+};
+
+constexpr char kDosEndOfFile = 26;
+
+// True when the file's last byte is the DOS end-of-file mark. The append
+// channel cannot read, so the file is looked at through a reading descriptor
+// of its own; a file that cannot be read has no mark as far as we know.
+bool EndsWithDosMark(const std::string& hostPath, off_t length) {
+  if (length < 1) return false;
+  const int fd = Retry([&] { return ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
+  if (fd < 0) return false;
+  char last = 0;
+  const bool mark = Retry([&] { return ::pread(fd, &last, 1, length - 1); }) == 1 && last == kDosEndOfFile;
+  ::close(fd);
+  return mark;
+}
+}  // namespace
+
+int DosFiles::AppendWhole(int channel, const std::string& text, const std::string& headerIfEmpty) {
+  if (int e = CheckOpen(channel)) return e;
+  Channel& c = At(channel);
+  if (c.mode != FileMode::Append) return err::BadFileMode;
+  FileLock lock(c.fd);
+  if (!lock.Locked()) return DosErrorFromErrno(errno);
+  struct stat st;
+  if (::fstat(c.fd, &st) != 0) return DosErrorFromErrno(errno);
+  off_t before = st.st_size;
+  if (EndsWithDosMark(c.hostPath, before)) {
+    if (Retry([&] { return ::ftruncate(c.fd, before - 1); }) != 0) return DosErrorFromErrno(errno);
+    --before;
+  }
+  const std::string whole = before == 0 ? headerIfEmpty + text : text;
+  int e = WriteAll(c.fd, whole);
+  if (e == err::None && Retry([&] { return calls_->Fdatasync(c.fd); }) != 0) e = DosErrorFromErrno(errno);
+  if (e != err::None) {
+    // The file as it was; a cut that fails too leaves the error as the answer.
+    Retry([&] { return ::ftruncate(c.fd, before); });
+    if (!c.writeError) c.writeError = static_cast<int16_t>(e);
+  }
   return e;
 }
 
@@ -507,7 +634,7 @@ int DosFiles::CloseFd(int fd) {
 // Makes the entries of a directory durable (a rename into it, a new file). A
 // file system that cannot sync a directory answers EINVAL; that is no failure.
 int DosFiles::SyncHostDirectory(const std::string& hostDir) {
-  const int fd = Retry([&] { return ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  const int fd = Retry([&] { return calls_->Open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
   if (fd < 0) return DosErrorFromErrno(errno, false);
   int e = err::None;
   if (Retry([&] { return calls_->Fsync(fd); }) != 0 && errno != EINVAL) e = DosErrorFromErrno(errno);
@@ -547,9 +674,83 @@ int DosFiles::Rename(const std::string& from, const std::string& to, bool replac
       return err::None;
     if (!replace) return err::FileAlreadyExists;
   }
-  if (Retry([&] { return calls_->Rename(fromPath.c_str(), toPath.c_str()); }) != 0)
-    return DosErrorFromErrno(errno);
+  return RenameHost(fromPath, toPath);
+}
+
+bool DosFiles::LockedAt(const std::string& hostPath) const {
+  struct stat held, there;
+  return lockFd_ >= 0 && calls_->Fstat(lockFd_, &held) == 0 && ::stat(hostPath.c_str(), &there) == 0 &&
+         SameFile(held, there);
+}
+
+int DosFiles::RenameHost(const std::string& fromPath, const std::string& toPath) {
+  // The incoming file is locked before it takes the locked name, so that no
+  // other program can take the name's lock between the rename and a reload.
+  int incoming = -1;
+  if (LockedAt(toPath)) {
+    incoming = Retry([&] { return calls_->Open(fromPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0); });
+    if (incoming >= 0 && Retry([&] { return calls_->Flock(incoming, LOCK_EX | LOCK_NB); }) != 0) {
+      calls_->Close(incoming);
+      incoming = -1;
+    }
+  }
+  if (Retry([&] { return calls_->Rename(fromPath.c_str(), toPath.c_str()); }) != 0) {
+    const int e = DosErrorFromErrno(errno);
+    if (incoming >= 0) calls_->Close(incoming);
+    return e;
+  }
+  if (incoming >= 0) {
+    UnlockFile();
+    lockFd_ = incoming;
+  }
   return err::None;
+}
+
+int DosFiles::LockFile(const std::string& dosName) {
+  std::string path;
+  bool exists = false;
+  if (int e = Walk(dosName, false, path, exists)) return e;
+  if (!exists) return err::FileNotFound;
+  if (LockedAt(path)) return err::None;
+  // The file at the name may be replaced between the open and the lock (by
+  // the program holding it); the lock counts only when it is on the file the
+  // name holds afterwards.
+  constexpr int kTries = 10;
+  for (int n = 0; n < kTries; ++n) {
+    const int fd = Retry([&] { return calls_->Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0); });
+    if (fd < 0) {
+      const int e = DosErrorFromErrno(errno);
+      UnlockFile();
+      return e;
+    }
+    if (Retry([&] { return calls_->Flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+      const int e = errno;
+      calls_->Close(fd);
+      UnlockFile();
+      // A file system without locks: the program works as it did without them.
+      return e == EWOULDBLOCK ? err::PermissionDenied : err::None;
+    }
+    struct stat locked, there;
+    if (calls_->Fstat(fd, &locked) == 0 && ::stat(path.c_str(), &there) == 0 && SameFile(locked, there)) {
+      UnlockFile();
+      lockFd_ = fd;
+      return err::None;
+    }
+    calls_->Close(fd);
+  }
+  UnlockFile();
+  return err::PermissionDenied;
+}
+
+void DosFiles::UnlockFile() {
+  if (lockFd_ < 0) return;
+  calls_->Close(std::exchange(lockFd_, -1));
+}
+
+bool DosFiles::HoldsLock(const std::string& dosName) const {
+  std::string path;
+  bool exists = false;
+  return Walk(dosName, false, path, exists) == 0 && exists && LockedAt(path);
 }
 
 int DosFiles::LinkOrCopy(const std::string& from, const std::string& to) {
@@ -557,6 +758,10 @@ int DosFiles::LinkOrCopy(const std::string& from, const std::string& to) {
   bool toExists = false;
   if (int e = WalkPair(from, to, fromPath, toPath, toExists)) return e;
   if (toExists) return err::FileAlreadyExists;
+  return LinkOrCopyHost(fromPath, toPath);
+}
+
+int DosFiles::LinkOrCopyHost(const std::string& fromPath, const std::string& toPath) {
   if (Retry([&] { return calls_->Link(fromPath.c_str(), toPath.c_str()); }) == 0) return err::None;
   switch (errno) {
     case EPERM:  // vfat and other file systems without hard links
@@ -570,26 +775,26 @@ int DosFiles::LinkOrCopy(const std::string& from, const std::string& to) {
 
 // A copy under a new name, synced; on failure the new name is removed again.
 int DosFiles::CopyFile(const std::string& fromPath, const std::string& toPath) {
-  const int in = Retry([&] { return ::open(fromPath.c_str(), O_RDONLY | O_CLOEXEC); });
+  const int in = Retry([&] { return calls_->Open(fromPath.c_str(), O_RDONLY | O_CLOEXEC, 0); });
   if (in < 0) return DosErrorFromErrno(errno);
   struct stat st;
-  const mode_t mode = ::fstat(in, &st) == 0 ? (st.st_mode & 0777) : 0666;
+  const mode_t mode = calls_->Fstat(in, &st) == 0 ? (st.st_mode & 0777) : 0666;
   const int out = Retry(
-      [&] { return ::open(toPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
+      [&] { return calls_->Open(toPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
   if (out < 0) {
     const int e = DosErrorFromErrno(errno);
-    ::close(in);
+    calls_->Close(in);
     return e;
   }
   int e = err::None;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = Retry([&] { return ::read(in, buffer, sizeof buffer); });
+    const ssize_t n = Retry([&] { return calls_->Read(in, buffer, sizeof buffer); });
     if (n < 0) e = DosErrorFromErrno(errno);
     if (n <= 0) break;
     if ((e = WriteAll(out, std::string(buffer, n)))) break;
   }
-  ::close(in);
+  calls_->Close(in);
   if (!e) e = FsyncFd(out);
   const int closed = CloseFd(out);
   if (!e) e = closed;
@@ -629,6 +834,7 @@ int DosFiles::ReplaceFile(const std::string& dosName, const std::string& content
   std::string path;
   bool exists = false;
   if (int e = Walk(dosName, false, path, exists)) return e;
+  path = FollowLink(path);
   struct stat old;
   const bool hadOld = exists && ::stat(path.c_str(), &old) == 0;
   if (hadOld && S_ISDIR(old.st_mode)) return err::PathFileAccessError;
@@ -641,23 +847,101 @@ int DosFiles::ReplaceFile(const std::string& dosName, const std::string& content
   int fd = -1;
   for (int n = 0; fd < 0 && n < 100; ++n) {
     temp = Join(dir, stem + "-" + std::to_string(n));
-    fd = Retry([&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+    fd = Retry([&] { return calls_->Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
     if (fd < 0 && errno != EEXIST) return DosErrorFromErrno(errno, false);
   }
   if (fd < 0) return err::FileAlreadyExists;
-  if (hadOld) ::fchmod(fd, old.st_mode & 07777);  // best effort; some file systems have no modes
+  if (hadOld) calls_->Fchmod(fd, old.st_mode & 07777);  // best effort; some file systems have no modes
 
   int e = WriteAll(fd, contents);
   if (!e) e = FsyncFd(fd);
   const int closed = CloseFd(fd);
   if (!e) e = closed;
-  if (!e && Retry([&] { return calls_->Rename(temp.c_str(), path.c_str()); }) != 0)
-    e = DosErrorFromErrno(errno);
+  if (!e) e = RenameHost(temp, path);
   if (e) {
     Retry([&] { return calls_->Unlink(temp.c_str()); });
     return e;
   }
   return SyncHostDirectory(dir);
+}
+
+int DosFiles::SiblingPath(const std::string& dosName, const std::string& extension, std::string& hostPath,
+                          bool& exists) const {
+  std::string path;
+  bool fileExists = false;
+  if (int e = Walk(dosName, false, path, fileExists)) return e;
+  const std::string target = FollowLink(path);
+  if (target == path) {
+    // No link: the sibling is the DOS name with the other extension, found
+    // or created as the program spells it.
+    const size_t slash = dosName.find_last_of("\\/:");
+    const size_t dot = dosName.rfind('.');
+    const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                 ? dosName.substr(0, dot)
+                                 : dosName;
+    return Walk(base + "." + extension, false, hostPath, exists);
+  }
+  // A link: the sibling of the file it names, in that file's folder.
+  const std::string dir = Parent(target);
+  const std::string stem = SplitExtension(Leaf(target)).first;
+  const std::string name = stem + "." + extension;
+  std::string match;
+  if (int e = FindNoCase(dir, name, match)) return e;
+  exists = !match.empty();
+  hostPath = Join(dir, exists ? match : name);
+  return err::None;
+}
+
+int DosFiles::OpenSibling(int channel, const std::string& dosName, const std::string& tempExtension) {
+  if (channel < 1 || channel > Channels) return err::BadFileNumber;
+  Close(channel);
+  std::string file, temp;
+  bool exists = false, tempExists = false;
+  if (int e = Walk(dosName, false, file, exists)) return e;
+  if (!exists) return err::FileNotFound;
+  if (int e = SiblingPath(dosName, tempExtension, temp, tempExists)) return e;
+  if (tempExists && Retry([&] { return calls_->Unlink(temp.c_str()); }) != 0 && errno != ENOENT)
+    return DosErrorFromErrno(errno);
+  // The permission bits of the file from the start, so that no other user can
+  // open a private directory's new copy while it is written.
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  if (int e = OpenHost(channel, temp, FileMode::Output, 128, st.st_mode & 0777)) return e;
+  if (Retry([&] { return calls_->Fchmod(At(channel).fd, st.st_mode & 07777); }) != 0) {
+    const int e = DosErrorFromErrno(errno);
+    Close(channel);
+    Retry([&] { return calls_->Unlink(temp.c_str()); });
+    return e;
+  }
+  return err::None;
+}
+
+int DosFiles::RemoveSibling(const std::string& dosName, const std::string& extension) {
+  std::string path;
+  bool exists = false;
+  if (int e = SiblingPath(dosName, extension, path, exists)) return e;
+  if (!exists) return err::FileNotFound;
+  if (Retry([&] { return calls_->Unlink(path.c_str()); }) != 0) return DosErrorFromErrno(errno);
+  return err::None;
+}
+
+int DosFiles::ReplaceFromSibling(const std::string& dosName, const std::string& tempExtension,
+                                 const std::string& backupExtension, bool& replaced) {
+  replaced = false;
+  std::string file, temp, backup;
+  bool exists = false, tempExists = false, backupExists = false;
+  if (int e = Walk(dosName, false, file, exists)) return e;
+  if (!exists) return err::FileNotFound;
+  file = FollowLink(file);
+  if (int e = SiblingPath(dosName, tempExtension, temp, tempExists)) return e;
+  if (!tempExists) return err::FileNotFound;
+  if (int e = SiblingPath(dosName, backupExtension, backup, backupExists)) return e;
+  if (backupExists && Retry([&] { return calls_->Unlink(backup.c_str()); }) != 0 && errno != ENOENT)
+    return DosErrorFromErrno(errno);
+  if (int e = LinkOrCopyHost(file, backup)) return e;
+  if (int e = RenameHost(temp, file)) return e;
+  replaced = true;
+  return SyncHostDirectory(Parent(file));
 }
 
 int DosFiles::FindFiles(const std::string& pattern, int attributes,
@@ -677,9 +961,12 @@ int DosFiles::FindFiles(const std::string& pattern, int attributes,
   DIR* d = ::opendir(dir.c_str());
   if (!d) return DosErrorFromErrno(errno, false);
   std::vector<std::pair<FoundFile, std::string>> hits;  // with the host name for ties
+  std::map<std::string, std::string> reached;  // upper-cased name -> the entry the resolver takes
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
+    NoteReached(reached, name);
+    if (!Addressable(name)) continue;
     const bool hidden = name[0] == '.';
     if (hidden && !(attributes & 0x02)) continue;
     struct stat st;
@@ -698,6 +985,9 @@ int DosFiles::FindFiles(const std::string& pattern, int attributes,
   std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
     return a.first.name != b.first.name ? a.first.name < b.first.name : a.second < b.second;
   });
-  for (auto& h : hits) found.push_back(std::move(h.first));
+  // Of names that differ only in case, the listed name opens one: only that
+  // one is listed, so that the file chosen is the file opened.
+  for (auto& h : hits)
+    if (reached[h.first.name] == h.second) found.push_back(std::move(h.first));
   return err::None;
 }

@@ -15,14 +15,24 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
-// The host calls that can fail while a file is written. Tests replace them to
-// inject faults (a failing write, sync, rename, close, a full disk).
+// The host calls on files and their descriptors. Tests replace them to inject
+// faults (a failing open, read, write, sync, rename, close, a full disk). The
+// resolver's own look-ups (stat of a path, reading a folder) stay direct.
 class HostFileCalls {
  public:
   virtual ~HostFileCalls() = default;
+  virtual int Open(const char* path, int flags, mode_t mode);
+  virtual ssize_t Read(int fd, void* data, size_t size);
+  virtual ssize_t Pread(int fd, void* data, size_t size, off_t offset);
+  virtual off_t Lseek(int fd, off_t offset, int whence);
+  virtual int Fstat(int fd, struct stat* st);
+  virtual int Ftruncate(int fd, off_t length);
+  virtual int Fchmod(int fd, mode_t mode);
+  virtual int Flock(int fd, int operation);
   virtual ssize_t Write(int fd, const void* data, size_t size);
   virtual int Fsync(int fd);
   // The sync after a record write: the data, without the file's times.
@@ -34,7 +44,9 @@ class HostFileCalls {
   virtual int Chmod(const char* path, mode_t mode);
 };
 
-enum class FileMode { Input, Output, Append, Random };
+// RandomRead: records read only (a file without write permission, on a
+// read-only medium, or held by another program); a record write is 70.
+enum class FileMode { Input, Output, Append, Random, RandomRead };
 
 // One entry found by FindFiles.
 struct FoundFile {
@@ -92,11 +104,17 @@ class DosFiles {
   int PutRecord(int channel, int64_t record, const std::string& bytes);
   // The length of the open file in bytes.
   int Length(int channel, int64_t& bytes);
+  // Cuts the file on a Random channel back to `bytes` and syncs it, so that a
+  // record write that failed halfway leaves no tail behind.
+  int Truncate(int channel, int64_t bytes);
 
   // Text input: the whole remaining contents of a file opened for input
   // (the item and line readers of formats/ take it from there); at the end of
   // the file it is empty. Other modes are 54.
   int ReadAll(int channel, std::string& contents);
+  // The same, but at most `limit` bytes: a reader that needs only the start of
+  // a file is not held up, nor its memory filled, by a huge one.
+  int ReadAll(int channel, std::string& contents, size_t limit);
   // Text output on an Output or Append channel (else 54): writes the bytes as
   // they are (callers end lines with CR LF).
   int Write(int channel, const std::string& bytes);
@@ -104,6 +122,15 @@ class DosFiles {
   // failed write. Once a write or sync of the channel has failed, every later
   // Sync answers that error, so a second try cannot pass for success.
   int Sync(int channel);
+  // Appends a text to the file on an Append channel as one whole, under an
+  // exclusive lock of the file, so that two programs appending at once never
+  // mix their texts: a DOS end-of-file mark (Ctrl-Z) that ends the file is
+  // removed first (DOS readers stop at it), `headerIfEmpty` goes in front of the
+  // text when the file is empty, and all of it goes out in one write followed
+  // by a sync of the data. When the write or the sync fails, the file is cut
+  // back to its length before the append and the error answered: the file
+  // holds the whole text or none of it.
+  int AppendWhole(int channel, const std::string& text, const std::string& headerIfEmpty = "");
 
   // --- whole files ---
   // Deletes a file (53 when there is none; a directory is 75).
@@ -128,8 +155,44 @@ class DosFiles {
   // renamed into place, and the directory synced. The old file stays on failure
   // and no temporary file is left, except that a failed sync of the directory
   // after the rename is reported with the new file already in place. A file
-  // that existed keeps its host name and permissions.
+  // that existed keeps its host name and permissions. A symbolic link is
+  // followed: its target is replaced, in the target's folder, and the link
+  // stays a link.
   int ReplaceFile(const std::string& dosName, const std::string& contents);
+
+  // --- the rewrite of a file with a backup (the directory after a deletion) ---
+  // The "sibling" of a file is the file of the same base name with another
+  // extension in the same folder. A symbolic link is followed first: the
+  // siblings are those of the file it names, in that file's folder, and the
+  // link itself is never replaced.
+  //
+  // Opens the sibling with extension `tempExtension` (an old one removed
+  // first) for output on `channel`, with the permission bits of the file.
+  int OpenSibling(int channel, const std::string& dosName, const std::string& tempExtension);
+  // Removes the sibling with that extension; 53 when there is none.
+  int RemoveSibling(const std::string& dosName, const std::string& extension);
+  // Puts the written sibling `tempExtension` in the file's place and keeps the
+  // previous file as sibling `backupExtension`: an old backup goes, the backup
+  // becomes a second name of the file (a copy where there are no hard links),
+  // the temporary file is renamed over the file and the folder is synced. At
+  // every moment the file's name holds a whole file. Answers 0, or the first
+  // error; `replaced` tells whether the new file is in place (a failed sync of
+  // the folder after the rename leaves it there).
+  int ReplaceFromSibling(const std::string& dosName, const std::string& tempExtension,
+                         const std::string& backupExtension, bool& replaced);
+
+  // --- the lock of a file held while a program has it loaded ---
+  // Takes an exclusive lock (flock) on the named file (a link followed) and
+  // keeps it until another file is locked, UnlockFile, or the end of the
+  // process; the lock held before is given up either way. Answers 0 (also on
+  // a file system without locks), 70 when another program holds the file, or
+  // the error of the open. The lock follows the file's name through Rename,
+  // ReplaceFile and ReplaceFromSibling, so a file rewritten under its name
+  // stays locked.
+  int LockFile(const std::string& dosName);
+  void UnlockFile();
+  // True when this program holds the lock of the named file.
+  bool HoldsLock(const std::string& dosName) const;
 
   // Files matching a DOS pattern (* and ?, name and extension parts,
   // case-insensitive) in the pattern's directory, names upper-cased and sorted
@@ -151,6 +214,8 @@ class DosFiles {
     int16_t writeError = 0;  // the first failed write or sync, answered by Sync
   };
   Channel& At(int channel);
+  // Opens a host path on a channel (closed already); `perms` for a new file.
+  int OpenHost(int channel, const std::string& path, FileMode mode, int recordLength, mode_t perms);
   // 0 when the channel is 1..5 and open, else 52.
   int CheckOpen(int channel) const;
   // The resolver. With `directory` set every component must be an existing
@@ -168,6 +233,18 @@ class DosFiles {
   int CloseFd(int fd);
   int SyncHostDirectory(const std::string& hostDir);
   int CopyFile(const std::string& fromPath, const std::string& toPath);
+  // A hard link, or a synced copy where the file system has none.
+  int LinkOrCopyHost(const std::string& fromPath, const std::string& toPath);
+  // Host path of a sibling of the named file (the link followed), looked up
+  // case-insensitively; `exists` tells whether it is there already.
+  int SiblingPath(const std::string& dosName, const std::string& extension, std::string& hostPath,
+                  bool& exists) const;
+  // True when the lock held is on the file at hostPath.
+  bool LockedAt(const std::string& hostPath) const;
+  // Renames on the host; when the target is the locked file, the incoming
+  // file is locked before the rename and the lock moves to it.
+  int RenameHost(const std::string& fromPath, const std::string& toPath);
+  int lockFd_ = -1;
   std::array<Channel, Channels + 1> channels_{};
   std::map<char, std::string> drives_;
   std::string currentDir_;

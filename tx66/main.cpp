@@ -10,6 +10,7 @@
 #include "formats/version.h"
 #include "platform/errors.h"
 #include "platform/linux/linux_machine.h"
+#include "platform/linux/printer.h"
 #include "platform/linux/serial_port.h"
 #include "tx66/program/program.h"
 #include "tx66/startup/startup.h"
@@ -32,7 +33,9 @@ constexpr const char* Usage =
     "TELOXCOM2, TELOXPRN, TELOXSOUND, NO_COLOR.\n";
 
 // The devices the machine does not bring itself: the serial port, whose COM1
-// and COM2 are the devices TELOXCOM1 and TELOXCOM2 name.
+// and COM2 are the devices TELOXCOM1 and TELOXCOM2 name, and the printer that
+// TELOXPRN names (a path, "|command", "cups" or "cups:QUEUE"; unset, the file
+// TELOX.PRN in the configuration directory).
 void AttachDevices(LinuxMachine& machine) {
   auto path = [&machine](const char* variable, const char* fallback) {
     std::string value = machine.System().Environment(variable);
@@ -40,6 +43,7 @@ void AttachDevices(LinuxMachine& machine) {
   };
   machine.SetSerialPort(
       std::make_unique<LinuxSerialPort>(path("TELOXCOM1", "/dev/ttyS0"), path("TELOXCOM2", "/dev/ttyS1")));
+  machine.SetPrinter(std::make_unique<LinuxPrinter>(machine.System().Environment("TELOXPRN")));
 }
 
 // Puts the machine back as it was when the program first started: no open

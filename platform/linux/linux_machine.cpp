@@ -227,7 +227,7 @@ LinuxMachine::LinuxMachine(int argc, char** argv)
   class NoPrinter : public Printer {
    public:
     int Write(const std::string&) override { return err::DeviceFault; }
-    void EndJob() override {}
+    int EndJob() override { return 0; }
   };
   printer_ = std::make_unique<NoPrinter>();
 
@@ -402,6 +402,10 @@ void LinuxMachine::BellSpeaker::Tone(double, double seconds) {
 std::string LinuxMachine::ShellHost::Environment(const std::string& name) {
   const char* v = std::getenv(name.c_str());
   return v != nullptr ? v : "";
+}
+
+void LinuxMachine::ShellHost::SetEnvironment(const std::string& name, const std::string& value) {
+  setenv(name.c_str(), value.c_str(), 1);
 }
 
 bool LinuxMachine::ShellHost::ColourDisplay() { return m_.display_->Colour(); }

@@ -78,6 +78,7 @@ class LinuxMachine : public Machine {
     ShellHost(LinuxMachine& m, std::string commandLine)
         : m_(m), commandLine_(std::move(commandLine)) {}
     std::string Environment(const std::string& name) override;
+    void SetEnvironment(const std::string& name, const std::string& value) override;
     std::string CommandLine() override { return commandLine_; }
     bool ColourDisplay() override;
     int RunShell(const std::string& reminder) override;

@@ -81,14 +81,6 @@ void TakeTerminalBack() {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-void WaitForEnter() {
-  char c = 0;
-  while (true) {
-    const ssize_t r = ::read(STDIN_FILENO, &c, 1);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0 || c == '\n' || c == '\r') return;
-  }
-}
 }  // namespace
 
 int LinuxMachine::ShellHost::RunShell(const std::string& reminder) {
@@ -147,14 +139,9 @@ int LinuxMachine::ShellHost::RunShell(const std::string& reminder) {
     sigaction(SIGQUIT, &oldQuit, nullptr);
     sigaction(SIGTSTP, &oldTstp, nullptr);
     TakeTerminalBack();
-    if (execError == ENOMEM || execError == EAGAIN) {
-      result = err::OutOfMemory;
-    } else if (execError != 0) {
-      std::fprintf(stdout, "TELOX cannot start the shell %s: %s\nPress Enter to return to TELOX\n",
-                   shell.c_str(), std::strerror(execError));
-      std::fflush(stdout);
-      WaitForEnter();
-    }
+    // A shell that could not be started at all (neither $SHELL nor /bin/sh)
+    // is reported as the program reports a shell it has no room for.
+    if (execError != 0) result = err::OutOfMemory;
   }
   ::close(report[0]);
   m_.decoder_ = KeyDecoder(m_.display_->Utf8());

@@ -65,6 +65,9 @@ speed_t SpeedConstant(unsigned long bps) {
   return B0;
 }
 
+// How much of a lock file is read: the ASCII form is 11 bytes.
+constexpr size_t kLockFileBytes = 31;
+
 bool AllDigits(const std::string& s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos && s.size() <= 9;
 }
@@ -84,20 +87,14 @@ std::string LockName(const std::string& device) {
   return "LCK.." + p;
 }
 
-// The process named in a lock file: ASCII "%10d\n", or the old binary form of
-// four bytes; 0 when unreadable.
+// The process named in a lock file (its first bytes); 0 when unreadable.
 pid_t LockOwner(const std::string& file) {
   int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
-  char buf[32] = {};
-  ssize_t n = read(fd, buf, sizeof buf - 1);
+  char buf[kLockFileBytes] = {};
+  ssize_t n = read(fd, buf, sizeof buf);
   close(fd);
-  if (n == 4 && std::strspn(buf, " 0123456789\n") != 4) {
-    int32_t pid;
-    std::memcpy(&pid, buf, 4);
-    return pid;
-  }
-  return n > 0 ? static_cast<pid_t>(std::strtol(buf, nullptr, 10)) : 0;
+  return n > 0 ? LockFileOwner(std::string_view(buf, static_cast<size_t>(n))) : 0;
 }
 
 bool Alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
@@ -143,6 +140,23 @@ void RegisterExitHandler() {
 }
 
 }  // namespace
+
+pid_t LockFileOwner(std::string_view contents) {
+  if (contents.size() == 4 && contents.find_first_not_of(" 0123456789\n") != std::string_view::npos) {
+    int32_t pid;
+    std::memcpy(&pid, contents.data(), 4);
+    return pid > 0 ? static_cast<pid_t>(pid) : 0;
+  }
+  // Blanks, then the decimal number; anything else, or a number beyond a
+  // process number, names no process.
+  size_t at = contents.find_first_not_of(' ');
+  int64_t pid = 0;
+  for (; at < contents.size() && contents[at] >= '0' && contents[at] <= '9'; ++at) {
+    pid = pid * 10 + (contents[at] - '0');
+    if (pid > INT32_MAX) return 0;
+  }
+  return static_cast<pid_t>(pid);
+}
 
 LinuxSerialPort::LinuxSerialPort(std::string com1Path, std::string com2Path, std::string lockFolder)
     : com1_(std::move(com1Path)), com2_(std::move(com2Path)), lockFolder_(std::move(lockFolder)) {}

@@ -14,8 +14,15 @@
 #include <termios.h>
 
 #include <string>
+#include <string_view>
+#include <sys/types.h>
 
 #include "platform/devices.h"
+
+// The process a UUCP lock file names, from its contents: ASCII ("%10d\n",
+// blanks before the number) or the old binary form of four bytes; 0 when it
+// names none (no number, 0, a negative one or one beyond a process number).
+pid_t LockFileOwner(std::string_view contents);
 
 class LinuxSerialPort : public SerialPort {
  public:

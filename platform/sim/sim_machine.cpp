@@ -64,10 +64,11 @@ int SimPrinter::Write(const std::string& bytes) {
   return 0;
 }
 
-void SimPrinter::EndJob() {
-  if (current.empty()) return;
+int SimPrinter::EndJob() {
+  if (current.empty()) return 0;
   jobs.push_back(current);
   current.clear();
+  return endJobResult;
 }
 
 std::string SimHost::Environment(const std::string& name) {

@@ -41,10 +41,13 @@ class SimClock : public Clock {
 class SimPrinter : public Printer {
  public:
   int Write(const std::string& bytes) override;
-  void EndJob() override;
+  int EndJob() override;
+  void SetDefaultFile(const std::string& hostPath) override { defaultFile = hostPath; }
   std::string current;            // the job being printed
   std::vector<std::string> jobs;  // the jobs ended so far
   int failWith = 0;               // an error number every write answers
+  int endJobResult = 0;           // what ending a job answers
+  std::string defaultFile;        // as the program last set it
 };
 
 class SimSpeaker : public Speaker {
@@ -60,6 +63,7 @@ class SimSpeaker : public Speaker {
 class SimHost : public Host {
  public:
   std::string Environment(const std::string& name) override;
+  void SetEnvironment(const std::string& name, const std::string& value) override { env[name] = value; }
   std::string CommandLine() override { return commandLine; }
   bool ColourDisplay() override { return colour; }
   int RunShell(const std::string& reminder) override;

@@ -17,6 +17,7 @@
 
 namespace {
 
+const std::string DirExtension = ".DIR";
 
 int Attribute(int fg, int bg) { return (bg & 7) * 16 + fg; }
 
@@ -79,6 +80,9 @@ void DirectoryChoosingLoop(Program& p) {
       int16_t status = 0;
       ChooseDirectory(p, status, s.DirectoryPath, s.DirectoryName);
       if (status == choose::DriveNotReady) DriveNotReadyDialog(p);
+      // A name picked from the list is a file's own name, dots and all; only
+      // typed names go through the DOS name rule.
+      if (status == choose::Picked) continue;
       int16_t changed = 0;
       SplitPath(s.DirectoryName, s.DirectoryPath, changed);
     }
@@ -104,7 +108,7 @@ void ChooseDirectory(Program& p, int16_t& status, std::string& path, std::string
   std::string position = "8:38";
   int listShadow = 1, attrCount = 0, clockRow = 3;
   std::string chosen;
-  POPDIR(tk, path + "*" + ".DIR", 10, c.WindowFore, c.WindowBack, c.WindowFore, c.WindowBack, position,
+  POPDIR(tk, path + "*" + DirExtension, 10, c.WindowFore, c.WindowBack, c.WindowFore, c.WindowBack, position,
          listShadow, attrCount, chosen, clockRow);
   if (tk.ErrorNumber == choose::DriveNotReady) {
     status = choose::DriveNotReady;
@@ -116,8 +120,10 @@ void ChooseDirectory(Program& p, int16_t& status, std::string& path, std::string
     Wait(p, 4);
   }
   if (!chosen.empty() && attrCount > 0) {
-    // The leading blank and the extension go in SplitPath.
-    name = chosen;
+    // The file's name without the leading blank and the ".DIR": cutting at its
+    // first dot would open HOME.DIR for a chosen HOME.OLD.DIR.
+    name = chosen.substr(1, chosen.size() - 1 - DirExtension.size());
+    status = choose::Picked;
   } else {
     DirectoryOptions(p, status, path, name);
   }

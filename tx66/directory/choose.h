@@ -11,6 +11,8 @@ struct Program;
 namespace choose {
 constexpr int16_t DriveNotReady = 71;
 constexpr int16_t BackToPicker = 99;
+// A file was picked from the list: the name is its base name as it stands.
+constexpr int16_t Picked = 1;
 }  // namespace choose
 
 // Results of EnterDirectoryName.
@@ -28,8 +30,9 @@ constexpr int16_t Empty = -1;
 void DirectoryChoosingLoop(Program& p);
 // The picker of path + "*.DIR", and the other-options menu when it yields
 // nothing. status: set to 71 when the drive is not ready, 99 by "Return to
-// previous menu", otherwise left as it was. name: the chosen entry as listed
-// (one blank, the file name), or what the options menu gave.
+// previous menu", 1 when a file was picked, otherwise left as it was. name:
+// the picked file's name without ".DIR" (to be used as it is), or what the
+// options menu gave.
 void ChooseDirectory(Program& p, int16_t& status, std::string& path, std::string& name);
 // The other-options menu; the same parameters.
 void DirectoryOptions(Program& p, int16_t& status, std::string& path, std::string& name);

@@ -94,13 +94,45 @@ void ReadEntries(Program& p) {
 
 // Opens a file for random access with the record length of the directory on
 // channel 2; answers ErrorNumber.
-int16_t OpenRandom(Program& p, const std::string& file) {
+int16_t OpenRandom(Program& p, const std::string& file, FileMode mode = FileMode::Random) {
   p.m.Files().Close(DirectoryChannel);
-  Trapped(p.tk, p.m.Files().Open(DirectoryChannel, file, FileMode::Random, DirectoryRecord::RecordLength));
+  Trapped(p.tk, p.m.Files().Open(DirectoryChannel, file, mode, DirectoryRecord::RecordLength));
   return p.tk.ErrorNumber;
 }
 
+// Opens an existing directory file on channel 2 under its lock: for reading
+// only when another program holds the lock or the file cannot be written.
+// Answers ErrorNumber.
+int16_t OpenLocked(Program& p, const std::string& file) {
+  DirectoryState& d = p.dir;
+  d.Access = DirectoryAccess::Writable;
+  if (p.m.Files().LockFile(file) == err::PermissionDenied) {
+    d.Access = DirectoryAccess::InUse;
+    return OpenRandom(p, file, FileMode::RandomRead);
+  }
+  const int16_t e = OpenRandom(p, file);
+  if (e != err::PermissionDenied) return e;
+  d.Access = DirectoryAccess::ReadOnly;
+  return OpenRandom(p, file, FileMode::RandomRead);
+}
+
 }  // namespace
+
+const char* ReadOnlyMessage(const Program& p) {
+  switch (p.dir.Access) {
+    case DirectoryAccess::InUse: return "Directory in use by another TELOX - read only";
+    case DirectoryAccess::ReadOnly: return "Directory file is read-only";
+    case DirectoryAccess::Writable: break;
+  }
+  return nullptr;
+}
+
+bool RefuseChange(Program& p) {
+  const char* message = ReadOnlyMessage(p);
+  if (message == nullptr) return false;
+  MessageBox(p.tk, message, 4);
+  return true;
+}
 
 int FileExists(Program& p, const std::string& file) {
   DosFiles& files = p.m.Files();
@@ -115,7 +147,7 @@ void OpenDirectory(Program& p, const std::string& file, int16_t& error) {
     error = err::FileNotFound;
     return;
   }
-  if (int16_t e = OpenRandom(p, file); e != 0) {
+  if (int16_t e = OpenLocked(p, file); e != 0) {
     error = e;
     return;
   }
@@ -167,14 +199,22 @@ void CreateDirectoryFile(Program& p, const std::string& base, int16_t& error) {
   double seconds = 2;
   int escaped = 0;
   WAIT(p.tk, seconds, escaped);
-  if (int16_t e = OpenRandom(p, base + ".DIR"); e != 0) {
+  DosFiles& files = p.m.Files();
+  const std::string file = base + ".DIR";
+  const bool existed = files.Exists(file);
+  if (int16_t e = OpenRandom(p, file); e != 0) {
     error = e;
     return;
   }
   p.dir.RecordBuffer = NewDirectoryHeader();
-  Trapped(p.tk, p.m.Files().PutRecord(DirectoryChannel, 1, p.dir.RecordBuffer.Encode()));
-  // A header that did not reach the disk is a failed creation, not a new file.
+  Trapped(p.tk, files.PutRecord(DirectoryChannel, 1, p.dir.RecordBuffer.Encode()));
+  // A header that did not reach the disk is a failed creation, not a new file:
+  // the file made for it goes again, so no empty or partial file is left.
   error = p.tk.ErrorNumber;
+  if (error != 0 && !existed) {
+    files.Close(DirectoryChannel);
+    files.Remove(file);
+  }
 }
 
 void CreateTables(Program& p) {

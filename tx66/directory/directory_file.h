@@ -8,10 +8,21 @@ struct Program;
 // The channel of the open directory file.
 constexpr int DirectoryChannel = 2;
 
+// The message that refuses a change of the open directory file, or nullptr
+// when it takes changes: "Directory in use by another TELOX - read only" or
+// "Directory file is read-only".
+const char* ReadOnlyMessage(const Program& p);
+// Refuses a change when the open directory file takes none: shows the
+// message in the message window for 4 seconds and answers true.
+bool RefuseChange(Program& p);
+
 // -1 when the named file can be opened for reading, 0 otherwise (closes channel 2).
 int FileExists(Program& p, const std::string& file);
 // Opens a directory file on channel 2; error is left unchanged on success, else
-// 53, the open's error number, or 999 (not a directory file).
+// 53, the open's error number, or 999 (not a directory file). The program
+// locks the file it opens (the lock of the file open before is given up); a
+// file another program holds, or one that cannot be written, is opened for
+// reading only, and Access says why.
 void OpenDirectory(Program& p, const std::string& file, int16_t& error);
 // Opens DirectoryPath + DirectoryName + ".DIR" and loads its entries; on failure
 // reports it, empties DirectoryName and sets error.

@@ -32,6 +32,9 @@ constexpr int EditorBarRow = 7;
 
 
 const char* const WriteFailed = "Unable to write changes to directory!!!!";
+// The extensions of the rewrite's temporary file and of the backup.
+const std::string TempExtension = "$$$";
+const std::string BackupExtension = "BAK";
 
 // The six texts of the update menu, in the order of its items.
 const std::array<std::string, 6> UpdateItems = {
@@ -76,13 +79,26 @@ int64_t RecordsOn(Program& p, int channel) {
 // Writes DirectoryEntries element index as file record index + 1 of the open
 // directory file, through RecordBuffer. Entries in memory whose earlier
 // appends failed are written first, so the file never gets a gap of zero
-// bytes in their place. Answers false when a write or its sync failed.
+// bytes in their place. Answers false when a write or its sync failed; the
+// file is then as it was: appended records are cut off again, and a record
+// written in place gets its old bytes back.
 bool WriteEntry(Program& p, int index) {
+  DosFiles& files = p.m.Files();
   const int64_t inFile = RecordsOn(p, DirectoryChannel);
+  if (p.tk.ErrorNumber != 0) return false;
   const int64_t first = std::clamp<int64_t>(inFile + 1, 2, index + 1);
+  const bool inPlace = first <= inFile;
+  std::string old;
+  if (inPlace && Trapped(p.tk, files.GetRecord(DirectoryChannel, first, old)) != 0) return false;
   for (int64_t r = first; r <= index + 1; ++r) {
     p.dir.RecordBuffer = Entry(p, static_cast<int>(r - 1));
-    if (Trapped(p.tk, p.m.Files().PutRecord(DirectoryChannel, r, p.dir.RecordBuffer.Encode())) != 0) return false;
+    if (Trapped(p.tk, files.PutRecord(DirectoryChannel, r, p.dir.RecordBuffer.Encode())) == 0) continue;
+    // The error stays the one of the failed write.
+    if (inPlace)
+      files.PutRecord(DirectoryChannel, first, old);
+    else
+      files.Truncate(DirectoryChannel, inFile * RecordLength);
+    return false;
   }
   return true;
 }
@@ -149,16 +165,15 @@ bool SaveEntry(Program& p, const DirectoryRecord& entry, int16_t& index, int16_t
 
 // Writes the new directory file into base.$$$ on the rewrite channel: every
 // record of the open file but file record removed, then syncs and closes it.
-// base.$$$ gets the permission bits of base.DIR before anything is written
-// into it, so a private directory file stays private. Records of the file
-// beyond the loaded ones are carried over; entries held only in memory (their
-// appends failed) are taken from memory. Answers false at the first failure.
+// base.$$$ (beside the file a linked base.DIR names) has the permission bits
+// of base.DIR before anything is written into it, so a private directory file
+// stays private. Records of the file beyond the loaded ones are carried over;
+// entries held only in memory (their appends failed) are taken from memory.
+// Answers false at the first failure.
 bool WriteTemporaryFile(Program& p, const std::string& base, int removed, int count) {
   DosFiles& files = p.m.Files();
   Toolkit& tk = p.tk;
-  const std::string temp = base + ".$$$";
-  Trapped(tk, files.Open(RewriteChannel, temp, FileMode::Output));
-  if (tk.ErrorNumber == 0) Trap(tk, files.CopyPermissions(base + ".DIR", temp));
+  Trapped(tk, files.OpenSibling(RewriteChannel, base + ".DIR", TempExtension));
   if (tk.ErrorNumber != 0) return false;
 
   const int64_t inFile = RecordsOn(p, DirectoryChannel);
@@ -181,28 +196,11 @@ bool WriteTemporaryFile(Program& p, const std::string& base, int removed, int co
   return tk.ErrorNumber == 0;
 }
 
-// Puts base.$$$ in the place of base.DIR and keeps the previous file as
-// base.BAK: an old base.BAK goes, base.BAK becomes a second name of base.DIR,
-// and base.$$$ is renamed over base.DIR, so that at every moment there is a
-// whole base.DIR. Answers false when base.DIR is still the original.
-bool ReplaceDirectoryFile(Program& p, const std::string& base) {
-  DosFiles& files = p.m.Files();
-  Toolkit& tk = p.tk;
-  if (files.Exists(base + ".BAK")) {
-    Trapped(tk, files.Remove(base + ".BAK"));
-  }
-  Trapped(tk, files.LinkOrCopy(base + ".DIR", base + ".BAK"));
-  if (tk.ErrorNumber == 0) Trap(tk, files.Rename(base + ".$$$", base + ".DIR", true));
-  return tk.ErrorNumber == 0;
-}
-
 // The failure window of a rewrite that did not take place.
-void RewriteFailed(Program& p, const std::string& temp) {
+void RewriteFailed(Program& p, const std::string& base) {
   DosFiles& files = p.m.Files();
   files.Close(RewriteChannel);
-  if (files.Exists(temp)) {
-    Trapped(p.tk, files.Remove(temp));
-  }
+  files.RemoveSibling(base + ".DIR", TempExtension);
 
   AlertTones(p.tk);
   const int blue = 1;
@@ -225,7 +223,13 @@ void UpdateDirectory(Program& p, const std::string& base) {
   SelectionState& sel = p.sel;
   const int16_t s = sel.SelectedEntry;
   NewScreen(p.tk);
-  switch (ChooseFromList(p, "DIRECTORY UPDATE", UpdateItems, "0")) {
+  const int item = ChooseFromList(p, "DIRECTORY UPDATE", UpdateItems, "0");
+  // A file that takes no changes refuses them before anything is typed; the
+  // selection stays, so the main menu loads the file again (and may get its
+  // lock then).
+  const bool changes = item == Add || item == EditSelected || item == DeleteSelected || item == Restore;
+  if (changes && RefuseChange(p)) return;
+  switch (item) {
     case Add:
       if (p.dir.RecordCount >= p.start.SizeLimit) {
         MessageBox(p.tk, "The directory file is full!", 4);
@@ -292,6 +296,7 @@ void UpdateDirectory(Program& p, const std::string& base) {
 }
 
 void EditEntry(Program& p, int16_t& index, const std::string& base) {
+  if (RefuseChange(p)) return;
   int16_t count = p.dir.RecordCount;
   const bool isNew = index == 0;
   const bool isRestore = index == -1;
@@ -367,7 +372,7 @@ void DeleteEntry(Program& p, const std::string& base, int16_t& count) {
   DosFiles& files = p.m.Files();
   Toolkit& tk = p.tk;
   const int16_t s = sel.SelectedEntry;
-  const std::string temp = base + ".$$$";
+  if (RefuseChange(p)) return;
 
   NewScreen(tk);
   const ColourVariables& c = tk.Colours();
@@ -376,25 +381,24 @@ void DeleteEntry(Program& p, const std::string& base, int16_t& count) {
   FastPrint(tk, "Updating directory file...please wait...", 12, 20, Attribute(c.PanelBack, c.WindowBack));
   ShowNow(tk);
 
-  if (files.Exists(temp)) {
-    Trapped(tk, files.Remove(temp));
-  }
-  bool written = WriteTemporaryFile(p, base, s + 1, count);
-  if (written) {
+  bool replaced = false;
+  if (WriteTemporaryFile(p, base, s + 1, count)) {
     sel.SelectedEntry = -1;  // the main menu reloads the directory
     --count;
-    Trapped(tk, files.Close(DirectoryChannel));
-    written = tk.ErrorNumber == 0 && ReplaceDirectoryFile(p, base);
+    // base.$$$ takes the place of base.DIR, which becomes base.BAK as well, so
+    // that at every moment there is a whole base.DIR.
+    if (Trapped(tk, files.Close(DirectoryChannel)) == 0)
+      Trapped(tk, files.ReplaceFromSibling(base + ".DIR", TempExtension, BackupExtension, replaced));
   }
-  if (!written) {
-    RewriteFailed(p, temp);
+  if (!replaced) {
+    RewriteFailed(p, base);
     StoreDeleted(p, s);
     return;
   }
 
   p.dir.RecordCount = count;
-  // The new file is in place; a directory that cannot be synced may lose the
+  // The new file is in place; a folder that cannot be synced may lose the
   // rename in a crash, which the user is told.
-  if (Trapped(tk, files.SyncDirectoryOf(base + ".DIR")) != 0) MessageBox(tk, WriteFailed, 4);
+  if (tk.ErrorNumber != 0) MessageBox(tk, WriteFailed, 4);
   StoreDeleted(p, s);
 }

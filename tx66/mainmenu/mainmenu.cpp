@@ -10,6 +10,7 @@
 #include "tx66/program/configuration.h"
 #include "tx66/config/setup.h"
 #include "tx66/directory/choose.h"
+#include "tx66/directory/directory_file.h"
 #include "tx66/directory/search_sort.h"
 #include "tx66/directory/update.h"
 #include "tx66/modem/dialing.h"
@@ -51,10 +52,11 @@ void Wait(Program& p, double seconds) {
   WAIT(p.tk, seconds, escaped);
 }
 
-// The status line, the dial type, the colours, the no-modem notice and the
-// panel.
+// The status line (which says so while the directory file is read only), the
+// dial type, the colours, the no-modem notice and the panel.
 void StatusAndPanel(Program& p) {
-  StatusLine(p.tk, "Make selection using cursor keys & press ENTER or use mouse");
+  const char* readOnly = ReadOnlyMessage(p);
+  StatusLine(p.tk, readOnly ? readOnly : "Make selection using cursor keys & press ENTER or use mouse");
   std::string& dial = p.modem.DialCommand;
   if (dial.size() < 4) dial.resize(4, ' ');
   dial[3] = p.Configuration.ToneDialing != 0 ? 'T' : 'P';
@@ -62,6 +64,7 @@ void StatusAndPanel(Program& p) {
   if (p.modem.ComPort == 0) {
     StatusLine(p.tk, "No modem connected..Program can be used as a phone directory only");
     Wait(p, 2);
+    if (readOnly) StatusLine(p.tk, readOnly);
   }
   if (p.sel.SelectedEntry != 0) ShowSelected(p, -1);
 }

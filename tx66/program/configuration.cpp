@@ -11,6 +11,10 @@ namespace {
 // The configuration file's channel.
 constexpr int ConfigChannel = 3;
 constexpr double MessageSeconds = 4;
+// How much of TELOX.CFG is read: its 21 lines of items fill a few hundred
+// bytes, so a file beyond this is not a settings file and its rest is not
+// wanted (a huge file must not hold up the start or fill the memory).
+constexpr size_t ConfigReadLimit = 64 * 1024;
 
 // Copies the settings between the record and the file's data, which number the
 // return-address lines and the prefixes from `fromFirst` and `toFirst`.
@@ -63,7 +67,7 @@ void ReadConfiguration(Program& p, const std::string& configDirectory) {
   // A failing read leaves the contents short; the items not read keep their
   // values, as for a file that ends early.
   std::string contents;
-  Trap(tk, files.ReadAll(ConfigChannel, contents));
+  Trap(tk, files.ReadAll(ConfigChannel, contents, ConfigReadLimit));
   CloseConfigFile(p);
 
   ConfigurationData data = ToData(p.Configuration);

@@ -38,6 +38,13 @@ struct SortKey {
   int16_t RecordNumber = 0;
 };
 
+// Whether the open directory file takes changes, and why not.
+enum class DirectoryAccess : uint8_t {
+  Writable,
+  InUse,     // another program has it loaded and holds its lock
+  ReadOnly,  // no write permission, or a read-only medium
+};
+
 struct DirectoryState {
   // Records of the open file including the header, at most SizeLimit.
   int16_t RecordCount = 0;
@@ -49,6 +56,9 @@ struct DirectoryState {
   std::vector<std::string> ListLines;
   // The buffer through which every record of the open file is read and written.
   DirectoryRecord RecordBuffer;
+  // Set by every open of the directory file; changes are refused unless
+  // Writable.
+  DirectoryAccess Access = DirectoryAccess::Writable;
 };
 
 // The deleted-entry store: the ten entries deleted or copied last, and the

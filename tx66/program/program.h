@@ -2,11 +2,12 @@
 // All state of one run of the program. A test builds a fresh Program on a fresh
 // simulated machine; "Try again" builds a new one.
 #include "platform/machine.h"
-#include "tx66/program/calls_state.h"
+#include "tx66/program/log_state.h"
 #include "tx66/program/configuration.h"
 #include "tx66/program/directory_state.h"
 #include "tx66/program/selection_state.h"
 #include "tx66/program/modem_state.h"
+#include "tx66/program/printing_state.h"
 #include "tx66/program/startup_state.h"
 #include "tx66/toolkit/toolkit.h"
 
@@ -30,5 +31,6 @@ struct Program {
   DeletedStore deleted;
   SelectionState sel;
   ModemState modem;
-  CallsState calls;
+  LogState log;
+  PrintingState printing;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "formats/text.h"
 #include "platform/errors.h"
 #include "tx66/toolkit/poplist.h"
 
@@ -12,6 +13,10 @@ namespace {
 
 constexpr int CountOnly = 0x8000;
 constexpr size_t ShortNameLength = 12;  // name, ".", extension
+constexpr int ScreenColumns = 80;
+// Where the list's window starts when its position is not a column: far
+// enough left for the frame and the shadow.
+constexpr int LeftmostColumn = 4;
 
 // Stores one found file into its entry text: the name and its character 0 at
 // the start (what follows a short name's 0 up to character 13 stays as it
@@ -36,6 +41,18 @@ void StoreEntry(std::string& text, const FoundFile& file) {
 std::string ItemOf(const std::string& text) {
   const size_t zero = text.find('\0');
   return std::string(" ").append(text.substr(0, zero == std::string::npos ? std::min<size_t>(text.size(), 13) : zero));
+}
+
+// The widest text that fits in a list placed at `position` ("row:column", or a
+// quadrant), so that its right frame stays within the screen.
+size_t FittingWidth(const std::string& position) {
+  int left = LeftmostColumn;
+  if (const size_t colon = position.find(':'); colon != std::string::npos) {
+    const double column = Val(position.substr(colon + 1));
+    // A column beyond the screen centres the list, one before it starts it at 2.
+    if (column >= LeftmostColumn && column < ScreenColumns) left = static_cast<int>(column);
+  }
+  return static_cast<size_t>(ScreenColumns - left);
 }
 
 }  // namespace
@@ -81,14 +98,21 @@ int POPDIR(Toolkit& tk, const std::string& pattern, int rows, int fg, int bg, in
     name.clear();
     return -2;
   }
-  std::vector<std::string> items;
+  // A name too long for the screen is shown cut; the name chosen is returned
+  // whole.
+  const size_t width = FittingWidth(position);
+  std::vector<std::string> items, shown;
   items.reserve(n);
-  for (int i = 0; i < n; ++i) items.push_back(ItemOf(entries[i]));
+  shown.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    items.push_back(ItemOf(entries[i]));
+    shown.push_back(items.back().substr(0, width));
+  }
 
-  std::string title = pattern;
+  std::string title = pattern.substr(0, width);
   int shownRows = rows;
   int selection = 1;
-  POPLIST(tk, title, shownRows, n, items, fg, bg, titleFg, titleBg, position, shadow, selection, clockRow, 0);
+  POPLIST(tk, title, shownRows, n, shown, fg, bg, titleFg, titleBg, position, shadow, selection, clockRow, 0);
   name.clear();
   if (selection != 0) name = items[selection - 1];
   return 0;

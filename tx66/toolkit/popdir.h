@@ -24,8 +24,9 @@ void FindFiles(Toolkit& tk, const std::string& pattern, std::span<std::string> t
 // Lists the files matching pattern (also the list's title) in a pop-up list and
 // lets the user pick one. attrCount: in, the search attribute (low byte); out,
 // the number of matches, 0 when there are none or the path is bad. name: the
-// chosen item as shown, one blank and the file name; empty when nothing was
-// found or the user cancelled. position, shadow and clockRow may be corrected
+// chosen item, one blank and the whole file name (a name too long for the
+// screen is shown cut, as is the title); empty when nothing was found or the
+// user cancelled. position, shadow and clockRow may be corrected
 // in the caller's variables as the pop-up list does. Answers 0, or -2 when
 // nothing was found or the path is bad (no list is shown then).
 int POPDIR(Toolkit& tk, const std::string& pattern, int rows, int fg, int bg, int titleFg, int titleBg,

@@ -95,6 +95,18 @@ TEST_F(ChooseTest, PickingAFileLoadsIt) {
   EXPECT_EQ(p->dir.RecordCount, 3);
 }
 
+// A picked name with more than one dot is opened as it stands: HOME.OLD.DIR,
+// not HOME.DIR.
+TEST_F(ChooseTest, PickingANameWithDotsLoadsThatFile) {
+  WriteDirectory("HOME.DIR", {"Ann"});
+  WriteDirectory("HOME.OLD.DIR", {"Old1", "Old2"});
+  ThenSee("HOME.OLD.DIR", {Down, Enter});
+  Run();
+  EXPECT_EQ(s().DirectoryName, "HOME.OLD");
+  EXPECT_EQ(p->dir.RecordCount, 3);
+  EXPECT_EQ(p->dir.ListLines[1], "Old1");
+}
+
 TEST_F(ChooseTest, NoFilesLeadToTheOptionsAndANewFile) {
   sim.Then([](SimMachine& m) {
     EXPECT_NE(m.RowText(25).find("No directory files found or bad path"), std::string::npos) << m.ScreenDump();

@@ -14,6 +14,7 @@
 #include "formats/directory_record.h"
 #include "formats/text.h"
 #include "platform/keys.h"
+#include "support/failing_calls.h"
 #include "support/fixture.h"
 #include "tx66/directory/directory_file.h"
 #include "tx66/directory/update.h"
@@ -45,55 +46,7 @@ std::vector<DirectoryRecord> Numbered(int n) {
   return v;
 }
 
-// A host whose calls fail on demand: the call of one kind numbered `failOn`
-// (counted from 1) fails with `error`; a write may first write `partial` bytes.
-class FaultyCalls : public HostFileCalls {
- public:
-  enum class Kind { Write, Fsync, Fdatasync, Close, Rename, Link, Chmod };
-  FaultyCalls(Kind kind, int failOn, int error, size_t partial = 0)
-      : kind_(kind), failOn_(failOn), error_(error), partial_(partial) {}
-
-  ssize_t Write(int fd, const void* data, size_t size) override {
-    if (!Fails(Kind::Write)) return HostFileCalls::Write(fd, data, size);
-    if (partial_ > 0) return HostFileCalls::Write(fd, data, std::min(size, std::exchange(partial_, 0)));
-    return Fail();
-  }
-  int Fsync(int fd) override { return Fails(Kind::Fsync) ? Fail() : HostFileCalls::Fsync(fd); }
-  int Fdatasync(int fd) override { return Fails(Kind::Fdatasync) ? Fail() : HostFileCalls::Fdatasync(fd); }
-  int Close(int fd) override {
-    if (!Fails(Kind::Close)) return HostFileCalls::Close(fd);
-    HostFileCalls::Close(fd);  // as on Linux, the descriptor is gone all the same
-    return Fail();
-  }
-  int Rename(const char* from, const char* to) override {
-    return Fails(Kind::Rename) ? Fail() : HostFileCalls::Rename(from, to);
-  }
-  int Link(const char* from, const char* to) override {
-    return Fails(Kind::Link) ? Fail() : HostFileCalls::Link(from, to);
-  }
-  int Chmod(const char* path, mode_t mode) override {
-    return Fails(Kind::Chmod) ? Fail() : HostFileCalls::Chmod(path, mode);
-  }
-  bool fired = false;
-
- private:
-  // A partial write answers its bytes first and fails on the next call.
-  bool Fails(Kind kind) {
-    if (kind != kind_ || fired) return false;
-    if (++seen_ < failOn_) return false;
-    if (partial_ == 0) fired = true;
-    return true;
-  }
-  int Fail() {
-    errno = error_;
-    return -1;
-  }
-  Kind kind_;
-  int failOn_;
-  int error_;
-  size_t partial_;
-  int seen_ = 0;
-};
+using FaultyCalls = FailingCalls;
 
 // The permission bits of a file.
 mode_t ModeOf(const std::string& hostPath) {
@@ -566,7 +519,7 @@ TEST_F(UpdateTest, FailedRewriteLeavesTheOriginalFile) {
       {"a failing close of the directory file", FaultyCalls::Kind::Close, 2, EIO, 0, -1},
       {"a failing link to base.BAK", FaultyCalls::Kind::Link, 1, EIO, 0, -1},
       {"a failing rename over base.DIR", FaultyCalls::Kind::Rename, 1, EIO, 0, -1},
-      {"base.$$$ refusing the bits of base.DIR", FaultyCalls::Kind::Chmod, 1, EPERM, 0, 2},
+      {"base.$$$ refusing the bits of base.DIR", FaultyCalls::Kind::Fchmod, 1, EPERM, 0, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

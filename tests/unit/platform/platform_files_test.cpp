@@ -464,3 +464,113 @@ TEST(DosErrors, FromErrno) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names the DOS rules cannot reach are not listed; of names that differ only
+// in case, only the one the resolver opens for the listed name is.
+TEST_F(Files, FindFilesListsOnlyNamesThatLeadBackToTheFile) {
+  for (const char* name : {"a\\b.dir", "tab\tx.dir", "esc\x1b.dir", "c:d.dir", "ok.dir", "mixed.dir", "Mixed.dir",
+                           "Exact.dir", "EXACT.DIR"})
+    Put(name, "x");
+  std::vector<FoundFile> found;
+  ASSERT_EQ(files.FindFiles("T:\\*.DIR", 0, found), 0);
+  std::vector<std::string> names;
+  for (const FoundFile& f : found) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"EXACT.DIR", "MIXED.DIR", "OK.DIR"}));
+  // What is listed opens the file it stands for.
+  std::string path;
+  ASSERT_EQ(files.Resolve("T:\\MIXED.DIR", path), 0);
+  EXPECT_EQ(fs::path(path).filename(), "Mixed.dir");
+}
+
+// Two holders of one file: the second is refused while the first holds it,
+// also after the first replaced the file under its name; locking another file
+// gives the first lock up.
+TEST_F(Files, LockIsExclusiveAndFollowsTheName) {
+  Put("PHONES.DIR", "old");
+  Put("OTHER.DIR", "x");
+  DosFiles second;
+  second.MapDrive('T', root);
+  EXPECT_EQ(files.LockFile("T:\\PHONES.DIR"), 0);
+  EXPECT_TRUE(files.HoldsLock("T:\\phones.dir"));
+  EXPECT_EQ(files.LockFile("T:\\PHONES.DIR"), 0);  // already held
+  EXPECT_EQ(second.LockFile("T:\\PHONES.DIR"), err::PermissionDenied);
+  EXPECT_FALSE(second.HoldsLock("T:\\PHONES.DIR"));
+
+  ASSERT_EQ(files.ReplaceFile("T:\\PHONES.DIR", "new"), 0);
+  EXPECT_TRUE(files.HoldsLock("T:\\PHONES.DIR"));
+  EXPECT_EQ(second.LockFile("T:\\PHONES.DIR"), err::PermissionDenied);
+
+  EXPECT_EQ(files.LockFile("T:\\OTHER.DIR"), 0);
+  EXPECT_EQ(second.LockFile("T:\\PHONES.DIR"), 0);
+  files.UnlockFile();
+  EXPECT_EQ(second.LockFile("T:\\OTHER.DIR"), 0);
+  EXPECT_EQ(files.LockFile("T:\\MISSING.DIR"), err::FileNotFound);
+}
+
+// Records read only: reads as Random does, every write refused.
+TEST_F(Files, RandomReadTakesNoWrites) {
+  Put("PHONES.DIR", "abcdef");
+  ASSERT_EQ(files.Open(2, "T:\\PHONES.DIR", FileMode::RandomRead, 4), 0);
+  std::string bytes;
+  EXPECT_EQ(files.GetRecord(2, 2, bytes), 0);
+  EXPECT_EQ(bytes, std::string("ef\0\0", 4));
+  EXPECT_EQ(files.PutRecord(2, 1, "zzzz"), err::PermissionDenied);
+  EXPECT_EQ(files.Truncate(2, 0), err::PermissionDenied);
+  EXPECT_EQ(Get("PHONES.DIR"), "abcdef");
+  EXPECT_EQ(files.Open(2, "T:\\NEW.DIR", FileMode::RandomRead, 4), err::FileNotFound);
+  EXPECT_FALSE(fs::exists(root + "/NEW.DIR"));
+}
+
+TEST_F(Files, TruncateCutsTheFileBack) {
+  Put("PHONES.DIR", "abcdefgh");
+  ASSERT_EQ(files.Open(2, "T:\\PHONES.DIR", FileMode::Random, 4), 0);
+  EXPECT_EQ(files.Truncate(2, 4), 0);
+  EXPECT_EQ(Get("PHONES.DIR"), "abcd");
+  EXPECT_EQ(files.Truncate(2, -1), err::IllegalFunctionCall);
+}
+
+TEST_F(Files, BoundedReadStopsAtItsLimit) {
+  Put("TELOX.CFG", std::string(200000, 'x'));
+  ASSERT_EQ(files.Open(3, "T:\\TELOX.CFG", FileMode::Input), 0);
+  std::string contents;
+  EXPECT_EQ(files.ReadAll(3, contents, 70000), 0);
+  EXPECT_EQ(contents.size(), 70000u);
+}
+
+// The rewrite with a backup through a symbolic link: the temporary file and
+// the backup are the siblings of the file the link names, the link stays.
+TEST_F(Files, SiblingsOfALinkAreThoseOfItsTarget) {
+  Put("data/Phones.dir", "old");
+  fs::create_symlink("data/Phones.dir", root + "/PH.DIR");
+  ASSERT_EQ(files.OpenSibling(5, "T:\\PH.DIR", "$$$"), 0);
+  EXPECT_TRUE(fs::exists(root + "/data/Phones.$$$"));
+  ASSERT_EQ(files.Write(5, "new"), 0);
+  ASSERT_EQ(files.Close(5), 0);
+  bool replaced = false;
+  EXPECT_EQ(files.ReplaceFromSibling("T:\\PH.DIR", "$$$", "BAK", replaced), 0);
+  EXPECT_TRUE(replaced);
+  EXPECT_TRUE(fs::is_symlink(root + "/PH.DIR"));
+  EXPECT_EQ(Get("PH.DIR"), "new");
+  EXPECT_EQ(Get("data/Phones.BAK"), "old");
+  EXPECT_EQ(Names("data"), (std::set<std::string>{"Phones.BAK", "Phones.dir"}));
+  EXPECT_EQ(Names(), (std::set<std::string>{"PH.DIR", "data"}));
+  EXPECT_EQ(files.RemoveSibling("T:\\PH.DIR", "$$$"), err::FileNotFound);
+}
+
+// Without a link the siblings are the DOS name with the other extension.
+TEST_F(Files, SiblingsOfAPlainFile) {
+  Put("PH.DIR", "old");
+  Put("PH.BAK", "older");
+  ASSERT_EQ(files.OpenSibling(5, "T:\\PH.DIR", "$$$"), 0);
+  ASSERT_EQ(files.Write(5, "new"), 0);
+  ASSERT_EQ(files.Close(5), 0);
+  bool replaced = false;
+  EXPECT_EQ(files.ReplaceFromSibling("T:\\PH.DIR", "$$$", "BAK", replaced), 0);
+  EXPECT_EQ(Get("PH.DIR"), "new");
+  EXPECT_EQ(Get("PH.BAK"), "old");
+  EXPECT_EQ(Names(), (std::set<std::string>{"PH.BAK", "PH.DIR"}));
+}
+
+}  // namespace

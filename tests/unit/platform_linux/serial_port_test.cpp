@@ -263,3 +263,24 @@ TEST_F(SerialPortTest, APortThatHangsUpTurnsSilent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LockFileOwner, AsciiAndBinaryForms) {
+  struct {
+    std::string contents;
+    pid_t owner;
+  } const kCases[] = {
+      {"      1234\n", 1234},
+      {"1234", 1234},                               // four digits are the ASCII form
+      {std::string("\xd2\x04\0\0", 4), 1234},       // the old binary form
+      {std::string("\xff\xff\xff\xff", 4), 0},      // a negative one names none
+      {"  99999999999\n", 0},                       // beyond a process number
+      {"", 0},
+      {"no number\n", 0},
+      {"         0\n", 0},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(LockFileOwner(c.contents), c.owner) << c.contents;
+}
+
+}  // namespace

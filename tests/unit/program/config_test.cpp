@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "support/failing_calls.h"
 #include "support/fixture.h"
 #include "tx66/program/configuration.h"
 
@@ -143,6 +145,81 @@ TEST_F(ConfigTest, FailedWriteKeepsTheOldFileAndSaysSo) {
   EXPECT_NE(p->tk.ErrorNumber, 0);
   EXPECT_EQ(dir.Read("TELOX.CFG"), DefaultFile("OLD"));
   EXPECT_EQ(c().ModemInit, "NEW");  // the settings in memory stay
+}
+
+// The save of TELOX.CFG with each file call failing in turn (the 1st, 2nd ...
+// call of each kind until the save runs through): the file is the old one or
+// the new one, and the user is told whenever it is the old.
+TEST_F(ConfigTest, EveryFailingCallLeavesTheOldFileOrTheNew) {
+  const std::string message = "Unable to open configuration file C:\\TELOX.CFG";
+  for (FailingCalls::Kind kind : FailingCalls::AllKinds) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(FailingCalls::Name(kind)) + " #" + std::to_string(n));
+      dir.Write("TELOX.CFG", DefaultFile("OLD"));
+      SetColours(*p);
+      c().ModemInit = "NEW";
+      auto calls = std::make_shared<FailingCalls>(kind, n, kind == FailingCalls::Kind::Write ? ENOSPC : EIO);
+      sim.Files().SetHostCalls(calls);
+      // A save that shows nothing leaves the steps for the next run.
+      static bool told;
+      told = false;
+      if (sim.ScriptDone()) {
+        sim.Then([message](SimMachine& m) {
+          told = m.FindRow(message) != 0;
+          m.Type("\x1b");
+        });
+      }
+      WriteConfiguration(*p, "C:\\TELOX.CFG");
+      sim.Files().SetHostCalls(nullptr);
+      const std::string onDisk = dir.Read("TELOX.CFG");
+      EXPECT_TRUE(onDisk == DefaultFile("OLD") || onDisk == DefaultFile("NEW"));
+      if (onDisk != DefaultFile("NEW")) {
+        EXPECT_TRUE(told);
+      }
+      int files = 0;
+      for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+      EXPECT_EQ(files, 1);  // no temporary file left
+      if (!calls->fired) {
+        EXPECT_EQ(onDisk, DefaultFile("NEW"));
+        break;
+      }
+      ASSERT_LT(n, 50);
+      p = std::make_unique<Program>(sim);
+    }
+  }
+}
+
+// A TELOX.CFG that is a symbolic link: its target is written, the link stays.
+TEST_F(ConfigTest, SavingThroughALinkKeepsTheLink) {
+  std::filesystem::create_directory(dir.File("settings"));
+  dir.Write("settings/telox.cfg", DefaultFile("OLD"));
+  std::filesystem::create_symlink("settings/telox.cfg", dir.File("TELOX.CFG"));
+  SetColours(*p);
+  c().ModemInit = "NEW";
+  WriteConfiguration(*p, "C:\\TELOX.CFG");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("TELOX.CFG")));
+  EXPECT_EQ(dir.Read("settings/telox.cfg"), DefaultFile("NEW"));
+}
+
+// A huge file is read only as far as the settings need: its 21 lines give the
+// settings, and what follows is neither read nor kept.
+TEST_F(ConfigTest, HugeFileIsReadOnlyAsFarAsTheSettings) {
+  class CountingReads : public HostFileCalls {
+   public:
+    ssize_t Read(int fd, void* data, size_t size) override {
+      const ssize_t n = HostFileCalls::Read(fd, data, size);
+      if (n > 0) bytes += n;
+      return n;
+    }
+    size_t bytes = 0;
+  };
+  dir.Write("TELOX.CFG", DefaultFile("ATZ") + std::string(8 << 20, 'x'));
+  auto counting = std::make_shared<CountingReads>();
+  sim.Files().SetHostCalls(counting);
+  ReadConfiguration(*p, "C:\\");
+  EXPECT_EQ(c().ModemInit, "ATZ");
+  EXPECT_EQ(c().PackedColours, 3825);
+  EXPECT_LE(counting->bytes, 64u * 1024);
 }
 
 TEST_F(ConfigTest, WriteToAMissingDirectorySaysSo) {

@@ -118,4 +118,20 @@ TEST_F(PopdirTest, LongNamesAreListedWhole) {
   EXPECT_EQ(name, " A-LONG-NAME-OF-A-FILE.DIR");
 }
 
+// A name longer than the screen has room for is shown cut, so the window's
+// right frame stays on the screen; the name chosen comes back whole.
+TEST_F(PopdirTest, ANameTooLongForTheScreenIsShownCut) {
+  const std::string longName = std::string(200, 'N') + ".DIR";
+  dir.Write(longName, "");
+  sim.Then([](SimMachine& m) {
+    const int title = m.FindRow("*.DIR");
+    ASSERT_NE(title, 0) << m.ScreenDump();
+    EXPECT_EQ(m.Text(title + 2, 38, 42), " " + std::string(41, 'N'));
+    EXPECT_EQ(m.Video().Char(title + 2, 80), 0xb3);  // the right frame in the last column
+    m.Key(13);
+  });
+  EXPECT_EQ(Pick("*.DIR"), 0);
+  EXPECT_EQ(name, " " + longName);
+}
+
 }  // namespace

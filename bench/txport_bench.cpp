@@ -1,0 +1,87 @@
+// Exports a directory of 32,766 entries (the most a directory holds) as vCard
+// and as CSV, imports each export into a new directory file, checks that the
+// round trip gives the same bytes, and prints the times.
+//
+//   build/default/bench_txport_bench      (uses a temporary folder)
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "formats/directory_record.h"
+#include "txport/cli.h"
+
+namespace {
+
+constexpr int Entries = 32766;
+
+using Timer = std::chrono::steady_clock;
+
+// A deterministic entry with commas, accents (CP437) and empty lines, as a
+// real directory has them.
+DirectoryRecord EntryOf(int i) {
+  static const char* last[] = {"Smith", "M\x81ller", "Jones", "Garc\xA1" "a", "O'Brien", "Nguyen"};
+  static const char* first[] = {"Ann", "Bob", "Jos\x82", "Eve", "Fran\x87ois"};
+  DirectoryRecord r;
+  r.SetField(1, std::string(last[i % 6]) + ", " + first[i % 5] + " " + std::to_string(i));
+  r.SetField(2, std::to_string(i % 900 + 1) + " Main Street");
+  if (i % 3 == 0) r.SetField(3, "Apt. " + std::to_string(i % 40));
+  r.SetField(4, "Springfield, IL 627" + std::to_string(i % 100));
+  r.SetField(5, std::string(1, static_cast<char>('A' + i % 4)) + "555-" + std::to_string(1000 + i % 9000));
+  if (i % 2 == 0) r.SetField(6, "note; with \"quotes\", and more " + std::to_string(i));
+  return r;
+}
+
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs one txport command and answers its time in milliseconds, or -1.
+double Timed(const std::vector<std::string>& args) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  const auto start = Timer::now();
+  const int status = txport::Run(args, in, out, err);
+  const double ms = std::chrono::duration<double, std::milli>(Timer::now() - start).count();
+  if (status != 0) {
+    std::fprintf(stderr, "%s", err.str().c_str());
+    return -1;
+  }
+  return ms;
+}
+
+}  // namespace
+
+int main() {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("telox-txport-bench-" + std::to_string(::getpid()));
+  fs::create_directory(folder);
+  std::string bytes = NewDirectoryHeader().Encode();
+  for (int i = 1; i <= Entries; ++i) bytes += EntryOf(i).Encode();
+  std::ofstream(folder / "BENCH.DIR", std::ios::binary) << bytes;
+
+  int failures = 0;
+  std::printf("txport with %d entries\n", Entries);
+  for (const char* format : {"vcard", "csv"}) {
+    const std::string out = (folder / (std::string("bench.") + format)).string();
+    const std::string copy = (folder / (std::string("COPY_") + format + ".DIR")).string();
+    const double exportMs = Timed({"export", (folder / "BENCH.DIR").string(), "-f", format, "-o", out});
+    const double importMs = Timed({"import", out, "-d", copy, "--size", std::to_string(Entries)});
+    const bool same = ReadFile(copy) == bytes;
+    std::printf("  %-5s  export %8.1f ms   import %8.1f ms   round trip %s\n", format, exportMs, importMs,
+                same ? "identical" : "DIFFERS");
+    if (exportMs < 0 || importMs < 0 || !same) ++failures;
+  }
+  fs::remove_all(folder);
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,116 @@
+// The lines of the call log.
+#include "formats/log_line.h"
+
+#include <algorithm>
+
+#include "formats/text.h"
+
+namespace calllog {
+namespace {
+
+constexpr size_t NoteIndent = 5;
+constexpr size_t DateWidth = 10;
+constexpr size_t NameColumn = 30;  // column 31, counted from 0
+const char* const NameEnd = "   ";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when `text` has exactly the form of `pattern`, where '9' stands for a
+// digit and every other character for itself.
+bool HasForm(std::string_view text, std::string_view pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (pattern[i] == '9' ? !IsDigit(text[i]) : text[i] != pattern[i]) return false;
+  }
+  return true;
+}
+
+int TwoDigitValue(std::string_view s) { return (s[0] - '0') * 10 + (s[1] - '0'); }
+
+// True when the first ten characters are a date mm-dd-yyyy with a month 01 to
+// 12 and a day 01 to 31.
+bool IsDate(std::string_view line) {
+  if (line.size() < DateWidth || !HasForm(line.substr(0, DateWidth), "99-99-9999")) return false;
+  const int month = TwoDigitValue(line.substr(0, 2)), day = TwoDigitValue(line.substr(3, 2));
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+}  // namespace
+
+const std::array<std::string, HeaderLineCount>& HeaderLines() {
+  static const std::array<std::string, HeaderLineCount> lines = {
+      std::string(80, '='), std::string(35, ' ') + "TELOX LOG", std::string(80, '='),
+      "DATE       TIME     LENGTH    CALLED", std::string(80, '-')};
+  return lines;
+}
+
+std::string EntryLine(std::string_view startDate, std::string_view startTime, std::string_view length,
+                      std::string_view name, std::string_view phone) {
+  std::string line;
+  line.append(startDate).append(" ").append(startTime).append(" ").append(length).append("  ");
+  line.append(name).append(NameEnd).append(phone);
+  return line;
+}
+
+std::string NoteLine(std::string_view note) { return std::string(NoteIndent, ' ') + std::string(note); }
+
+LineKind KindOf(std::string_view line) {
+  if (IsDate(line)) return LineKind::Entry;
+  if (!line.empty() && line[0] == ' ') return LineKind::Note;
+  return LineKind::Other;
+}
+
+bool ParseEntry(std::string_view line, Entry& entry) {
+  if (!IsDate(line) || line.size() < NameColumn) return false;
+  if (!HasForm(line.substr(DateWidth, NameColumn - DateWidth), " 99:99:99 99:99:99  ")) return false;
+  Entry e;
+  e.date = std::string(line.substr(0, DateWidth));
+  e.time = std::string(line.substr(11, 8));
+  e.length = std::string(line.substr(20, 8));
+  const std::string_view rest = line.substr(NameColumn);
+  const size_t end = rest.find(NameEnd);
+  e.name = std::string(rest.substr(0, end));
+  if (end != std::string_view::npos) e.phone = TrimRight(rest.substr(end + 3));
+  entry = std::move(e);
+  return true;
+}
+
+long SecondsOf(std::string_view hhmmss) {
+  const size_t colon = hhmmss.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon > 6) return -1;
+  const std::string_view hours = hhmmss.substr(0, colon), rest = hhmmss.substr(colon);
+  for (char c : hours) {
+    if (!IsDigit(c)) return -1;
+  }
+  if (!HasForm(rest, ":99:99")) return -1;
+  const int minutes = TwoDigitValue(rest.substr(1, 2)), seconds = TwoDigitValue(rest.substr(4, 2));
+  if (minutes > 59 || seconds > 59) return -1;
+  return std::stol(std::string(hours)) * 3600 + minutes * 60 + seconds;
+}
+
+std::string NoteText(std::string_view line) {
+  size_t start = 0;
+  while (start < line.size() && start < NoteIndent && line[start] == ' ') ++start;
+  return TrimRight(line.substr(start));
+}
+
+bool ValidDate(std::string_view date) {
+  if (date.empty()) return true;
+  if (date.size() != 8) return false;
+  const std::string_view mm = date.substr(0, 2), dd = date.substr(2, 2), yyyy = date.substr(4, 4);
+  // Comparisons of texts by character codes, as the range dialog makes them.
+  if (mm < "01" || mm > "12") return false;
+  if (mm == "02" && dd > "29") return false;
+  if (dd < "01" || dd > "31") return false;
+  return yyyy >= "1990" && yyyy <= "9000";
+}
+
+std::string DateKey(std::string_view date) {
+  std::string d(date);
+  for (size_t i = 0; i < d.size(); ++i) {
+    if (d[i] == '-') d.erase(i, 1);  // the scan goes on at the next position
+  }
+  const size_t split = std::min<size_t>(4, d.size());
+  return d.substr(split) + d.substr(0, split);
+}
+}  // namespace calllog

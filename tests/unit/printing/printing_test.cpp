@@ -1,0 +1,262 @@
+// The printing menu on the simulated printer: the exact bytes of the long and
+// the short listing, their page breaks, labels and envelopes, the SELECTED
+// item, cancelling, printer errors, and the printer channel's line width.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/text.h"
+#include "platform/keys.h"
+#include "support/fixture.h"
+#include "tx66/printing/printer_channel.h"
+#include "tx66/printing/printing.h"
+#include "tx66/toolkit/toolkit.h"
+
+namespace {
+
+constexpr const char* CRLF = "\r\n";
+const std::string Reset = "\x1b@";
+const std::string Condensed = "\x0f";
+const std::string FormFeed = "\x0c";
+
+struct Entry {
+  std::string name, a1, a2, a3, phone, note;
+};
+
+class PrintingTest : public SimTest {
+ protected:
+  PrintingTest() { p->Configuration.PrefixTable[1] = "9,"; }
+
+  // The entries in the directory tables, in this order.
+  void Directory(const std::vector<Entry>& entries) {
+    DirectoryState& d = p->dir;
+    d.RecordCount = static_cast<int16_t>(entries.size() + 1);
+    d.DirectoryEntries.assign(entries.size() + 1, DirectoryRecord{});
+    d.SortKeys.assign(entries.size() + 1, SortKey{});
+    for (size_t i = 0; i < entries.size(); ++i) {
+      DirectoryRecord& r = d.DirectoryEntries[i + 1];
+      const Entry& e = entries[i];
+      r.SetField(1, e.name);
+      r.SetField(2, e.a1);
+      r.SetField(3, e.a2);
+      r.SetField(4, e.a3);
+      r.SetField(5, e.phone);
+      r.SetField(6, e.note);
+      d.SortKeys[i + 1].RecordNumber = static_cast<int16_t>(i + 2);
+    }
+  }
+  void Numbered(int n) {
+    std::vector<Entry> entries;
+    for (int i = 1; i <= n; ++i) entries.push_back({"Name" + std::to_string(i), "", "", "", "555", ""});
+    Directory(entries);
+  }
+
+  // Types the keys when the program next waits for input.
+  void Keys(const std::string& keys) { sim.ThenType(keys); }
+  // Notes whether the text is on the screen when the program next waits, and
+  // ends the message window shown there with ESC when `escape` is set.
+  void Look(const std::string& text, bool escape = false) {
+    sim.Then([this, text, escape](SimMachine& m) {
+      seen.push_back(m.FindRow(text) != 0 ? text : "not shown: " + text + "\n" + m.ScreenDump());
+      if (escape) m.Key(key::Esc);
+    });
+  }
+  void RunMenu(int16_t logOnly = 0) {
+    PrintMenu(*p, "C:\\", logOnly);
+    EXPECT_TRUE(sim.ScriptDone());
+  }
+  const std::vector<std::string>& Jobs() const { return sim.printer.jobs; }
+
+  std::vector<std::string> seen;
+};
+
+std::string Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return std::to_string(n);
+}
+
+TEST_F(PrintingTest, LongListingBytes) {
+  Directory({{"Ann", "1 Main St", "Springfield", "IL", "A555-1234", "friend"},
+             {"Bob", "", "", "", "555-2222", ""}});
+  Keys("D\r");
+  Keys("C\r");
+  RunMenu();
+  const std::string eq(136, '='), dash(136, '-');
+  const std::string expected =
+      Reset + Condensed + eq + CRLF + std::string(52, ' ') + "T E L O X    D I R E C T O R Y" + CRLF + eq + CRLF +
+      PadField("Ann", 33) + " " + PadField("9,555-1234", 33) + " " + PadField("friend", 33) + CRLF +
+      PadField("1 Main St", 33) + " " + PadField("Springfield", 33) + " " + PadField("IL", 33) + CRLF + dash +
+      CRLF + PadField("Bob", 33) + " " + PadField("555-2222", 33) + " " + std::string(33, ' ') + CRLF +
+      std::string(101, ' ') + CRLF + dash + CRLF + FormFeed + Reset;
+  ASSERT_EQ(Jobs().size(), 1u);
+  EXPECT_EQ(Jobs()[0], expected);
+  EXPECT_EQ(TrimRight(p->dir.DirectoryEntries[1].Phone), "A555-1234");  // the entry keeps its letter
+  EXPECT_EQ(p->printing.PrinterWidth, 180);
+}
+
+TEST_F(PrintingTest, ShortListingBytesAndTheResetDoesNotCount) {
+  Directory({{"Ann", "", "", "", "A555-1234", ""}});
+  Keys("DD\r");
+  Keys("C\r");
+  RunMenu();
+  const std::string eq(80, '=');
+  // The reset before the first header takes no room on its line.
+  ASSERT_EQ(Jobs().size(), 1u);
+  EXPECT_EQ(Jobs()[0], Reset + eq + CRLF + std::string(24, ' ') + "T E L O X    D I R E C T O R Y" + CRLF + eq +
+                           CRLF + PadField("Ann", 32) + " 9,555-1234" + CRLF + FormFeed + Reset);
+}
+
+TEST_F(PrintingTest, PageBreaksWithoutAPageOfOnlyAHeader) {
+  struct Case {
+    const char* keys;
+    int entries;
+    const char* headers;
+    const char* formFeeds;
+  } cases[] = {
+      {"D\r", 0, "1", "1"},   {"D\r", 19, "1", "1"},   {"D\r", 20, "2", "2"},
+      {"D\r", 38, "2", "2"},  {"DD\r", 56, "1", "1"},  {"DD\r", 57, "2", "2"},
+      {"DD\r", 112, "2", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keys) + " with " + std::to_string(c.entries) + " entries");
+    sim.printer.jobs.clear();
+    Numbered(c.entries);
+    Keys(c.keys);
+    Keys("C\r");
+    RunMenu();
+    ASSERT_EQ(Jobs().size(), 1u);
+    EXPECT_EQ(Count(Jobs()[0], "T E L O X"), c.headers);
+    EXPECT_EQ(Count(Jobs()[0], FormFeed), c.formFeeds);
+    EXPECT_TRUE(Jobs()[0].ends_with(FormFeed + Reset));
+  }
+  // The second page of the short listing starts after the 56th entry.
+  const std::string& job = Jobs()[0];
+  EXPECT_LT(job.find("Name56" + std::string(26, ' ') + " 555\r\n" + FormFeed), job.find("Name57"));
+}
+
+TEST_F(PrintingTest, MailingLabelsOfEveryEntry) {
+  Directory({{"ann lee", "1 main st", "springfield", "", "555", ""}, {"Bob", "", "", "", "", ""}});
+  p->Configuration.UpperCaseLabels = -1;
+  Keys("M\r");
+  Keys("C\r");
+  RunMenu();
+  const std::string blank(32, ' ');
+  ASSERT_EQ(Jobs().size(), 1u);
+  EXPECT_EQ(Jobs()[0], PadField("ANN LEE", 32) + CRLF + PadField("1 MAIN ST", 32) + CRLF + PadField("SPRINGFIELD", 32) +
+                           CRLF + blank + CRLF + CRLF + CRLF + PadField("BOB", 32) + CRLF + blank + CRLF + blank +
+                           CRLF + blank + CRLF + CRLF + CRLF);
+}
+
+TEST_F(PrintingTest, SelectedLabelAndEnvelope) {
+  Directory({{"Ann", "", "", "", "", ""}, {"bob\x07 ray", "2 Elm\x0c", "Town", "", "555", ""}});
+  p->sel.SelectedEntry = 2;
+  p->Configuration.UpperCaseLabels = 1;
+  p->Configuration.ReturnAddress = {"", "Me Myself", "3 Oak Rd", "City", ""};
+  Keys("S\r");  // SELECTED
+  Keys("\r");   // MAILING_LABEL
+  Keys("E\r");  // ENVELOPE
+  Keys("C\r");  // CANCEL leaves printing altogether
+  RunMenu();
+  ASSERT_EQ(Jobs().size(), 2u);
+  // Control bytes of the entry print as blanks.
+  const std::vector<std::string> label = {PadField("BOB  RAY", 32), PadField("2 ELM ", 32), PadField("TOWN", 32),
+                                          std::string(32, ' ')};
+  std::string expectedLabel, expectedEnvelope = "Me Myself\r\n3 Oak Rd\r\nCity\r\n\r\n\r\n\r\n\r\n\r\n";
+  for (const std::string& l : label) {
+    expectedLabel += l + CRLF;
+    expectedEnvelope += std::string(31, ' ') + l + CRLF;
+  }
+  EXPECT_EQ(Jobs()[0], expectedLabel + CRLF + CRLF);
+  EXPECT_EQ(Jobs()[1], expectedEnvelope + CRLF + CRLF);
+}
+
+TEST_F(PrintingTest, SelectedOnlyForAnEntryOfTheDirectory) {
+  Directory({{"Ann", "", "", "", "", ""}});
+  struct Case {
+    int16_t selected;
+    bool offered;
+  } cases[] = {{0, false}, {-1, false}, {1, true}, {5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selected);
+    p->sel.SelectedEntry = c.selected;
+    bool offered = false;
+    sim.Then([&offered](SimMachine& m) {
+      offered = m.RowText(7).find("SELECTED") != std::string::npos;
+      m.Type("C\r");
+    });
+    RunMenu();
+    EXPECT_EQ(offered, c.offered);
+  }
+}
+
+TEST_F(PrintingTest, FromTheCallTimerOnlyCancelAndLog) {
+  std::string bar;
+  sim.Then([&bar](SimMachine& m) {
+    bar = TrimRight(m.RowText(7));
+    m.Type("C\r");
+  });
+  RunMenu(-1);
+  EXPECT_EQ(Trim(bar), "CANCEL  LOG");
+}
+
+TEST_F(PrintingTest, EscapeCancelsMidListing) {
+  Numbered(5);
+  Keys("DD\r\x1b");  // the ESC waits for the cancel test after the first entry
+  Look("Printing canceled", true);
+  Keys("C\r");
+  RunMenu();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], "Printing canceled");
+  ASSERT_EQ(Jobs().size(), 1u);
+  EXPECT_NE(Jobs()[0].find("Name1"), std::string::npos);
+  EXPECT_EQ(Jobs()[0].find("Name2"), std::string::npos);
+  // The closing form feed and reset are still sent.
+  EXPECT_TRUE(Jobs()[0].ends_with("555\r\n" + FormFeed + Reset));
+}
+
+TEST_F(PrintingTest, PrinterErrorsStopTheOutput) {
+  struct Case {
+    int error;
+    const char* keys;
+  } cases[] = {{25, "D\r"}, {27, "DD\r"}, {25, "M\r"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keys) + std::to_string(c.error));
+    Numbered(3);
+    seen.clear();
+    sim.printer.failWith = c.error;
+    Keys(c.keys);
+    Look("PRINTER ERROR", true);
+    // The menu comes back with its sixth word (CANCEL, as there are five), or
+    // after labels with MAILING_LABELS.
+    Keys(std::string(c.keys) == "M\r" ? "C\r" : "\r");
+    RunMenu();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "PRINTER ERROR");
+  }
+}
+
+TEST_F(PrintingTest, AJobThatFailsAtItsEndIsAPrinterError) {
+  Numbered(1);
+  sim.printer.endJobResult = 25;
+  Keys("DD\r");
+  Look("PRINTER ERROR", true);
+  Keys("\r");
+  RunMenu();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], "PRINTER ERROR");
+}
+
+TEST_F(PrintingTest, ChannelBreaksAtItsWidthAndCountsPrintedCharactersOnly) {
+  LocalTrap trap(tk(), ErrorTrap::Only({25, 27}));
+  PrinterCode(*p, Reset);
+  PrinterLine(*p, std::string(80, '='));
+  PrinterLine(*p, std::string(100, 'x'));
+  SetPrinterWidth(*p, 180);
+  PrinterLine(*p, std::string(136, '-'));
+  EXPECT_EQ(sim.printer.current, Reset + std::string(80, '=') + CRLF + std::string(80, 'x') + CRLF +
+                                     std::string(20, 'x') + CRLF + std::string(136, '-') + CRLF);
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+// txport as the user runs it: the round trip of the demo directory, the import
+// through the safe rewrite, bad input that leaves the directory file as it
+// was, and the call log as CSV.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "formats/directory_record.h"
+#include "formats/log_line.h"
+#include "support/temp_dir.h"
+#include "txport/cli.h"
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+Result Txport(const std::vector<std::string>& args, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  const int status = txport::Run(args, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::string SourceFile(const std::string& name) {
+  return (std::filesystem::path(__FILE__).parent_path() / "../../.." / name).string();
+}
+
+class TxportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ifstream demo(SourceFile("demo/DEMO.DIR"), std::ios::binary);
+    std::stringstream s;
+    s << demo.rdbuf();
+    demo_ = s.str();
+    ASSERT_EQ(demo_.size(), 32u * DirectoryRecord::RecordLength);
+  }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+  TempDir dir_;
+  std::string demo_;
+};
+
+TEST_F(TxportTest, RoundTripOfTheDemoDirectory) {
+  dir_.Write("DEMO.DIR", demo_);
+  for (const char* format : {"vcard", "csv"}) {
+    SCOPED_TRACE(format);
+    const std::string out = File(std::string("demo.") + format), copy = File(std::string("COPY") + format);
+    Result r = Txport({"export", File("DEMO.DIR"), "-f", format, "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Txport({"import", out, "-d", copy});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "txport: " + copy + ".DIR: 31 entries added, 31 in all\n");
+    EXPECT_EQ(dir_.Read(std::string("COPY") + format + ".DIR"), demo_);
+  }
+  // Standard input and output work the same.
+  const Result exported = Txport({"export", File("DEMO.DIR")});
+  const Result imported = Txport({"import", "-", "-d", File("STDIN.DIR")}, exported.out);
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(dir_.Read("STDIN.DIR"), demo_);
+}
+
+TEST_F(TxportTest, RoundTripOfEveryByteButZero) {
+  // Bytes 1 to 255 in the fields after the name, 32 to a field.
+  std::string bytes = NewDirectoryHeader().Encode();
+  for (int entry = 0, b = 1; entry < 2; ++entry) {
+    DirectoryRecord r;
+    r.SetField(1, "Every byte " + std::to_string(entry));
+    for (int f = 2; f <= DirectoryRecord::FieldCount; ++f) {
+      std::string text;
+      for (; b <= 255 && text.size() < 32; ++b) text += static_cast<char>(b);
+      r.SetField(f, text);
+    }
+    bytes += r.Encode();
+  }
+  dir_.Write("ALL.DIR", bytes);
+  for (const char* format : {"vcard", "csv"}) {
+    SCOPED_TRACE(format);
+    const Result exported = Txport({"export", File("ALL.DIR"), "-f", format});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string copy = File(std::string("ALL_") + format + ".DIR");
+    const Result imported = Txport({"import", "-", "-d", copy}, exported.out);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(dir_.Read(std::string("ALL_") + format + ".DIR"), bytes);
+  }
+}
+
+TEST_F(TxportTest, ExportInSortOrderWithPrefixes) {
+  dir_.Write("DEMO.DIR", demo_);
+  Result r = Txport({"export", File("DEMO.DIR"), "-f", "csv", "--sort", "5"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // No TELOX.CFG: the prefix letters expand to nothing, so A1-555-0161 sorts
+  // as 1-555-0161, first, and 555-0100 before A555-0101 (555-0101).
+  EXPECT_EQ(r.out.substr(0, r.out.find("\"Nguyen")),
+            "Name,Address1,Address2,Address3,Phone,Note\r\n"
+            "\"Fischer, Karl\",Fischer & Sons,17 Mill Road,\"Milwaukee, WI 53202\",A1-555-0161,Cabinet maker\r\n"
+            "City Library,1 Library Square,,\"Springfield, IL 62701\",555-0100,Renewals: option 2\r\n"
+            "Acme Plumbing,220 Industrial Way,,\"Springfield, IL 62702\",A555-0101,\"Ask for Mike, 24h service\"\r\n");
+  r = Txport({"export", File("DEMO.DIR")});
+  EXPECT_EQ(r.out.find("TEL;VALUE=text:"), std::string::npos);
+
+  std::ifstream cfg(SourceFile("demo/TELOX.CFG"), std::ios::binary);
+  std::stringstream s;
+  s << cfg.rdbuf();
+  dir_.Write("TELOX.CFG", s.str());
+  r = Txport({"export", File("DEMO.DIR")});
+  EXPECT_NE(r.out.find("FN:Abbott\\, Helen\r\nN:Abbott;Helen;;;\r\nTEL;VALUE=text;PREF=1:A555-0143\r\n"
+                       "TEL;VALUE=text:9\\,555-0143\r\n"),
+            std::string::npos);
+  dir_.Write("OTHER.CFG", "0,0,1,0,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"
+                          "\"\"\r\n\"\"\r\n\"0-\"\r\n");
+  r = Txport({"export", File("DEMO.DIR"), "--prefixes", File("OTHER.CFG")});
+  EXPECT_NE(r.out.find("TEL;VALUE=text:0-555-0143\r\n"), std::string::npos);
+}
+
+TEST_F(TxportTest, ImportAddsThroughTheSafeRewrite) {
+  dir_.Write("HOME.DIR", demo_);
+  dir_.Write("HOME.BAK", "an old backup");
+  dir_.Write("new.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Dvo\u0159\u00E1k\\, Anton\u00EDn\r\nTEL:+420 1\r\nEND:VCARD\r\n");
+  ::chmod(File("HOME.DIR").c_str(), 0600);
+  const Result r = Txport({"import", File("new.vcf"), "-d", File("home")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "txport: " + File("new.vcf") + ":1: \"Dvor\u00E1k, Anton\u00EDn\": \u0159 as r\n"
+                   "txport: " + File("HOME.DIR") + ": 1 entry added, 32 in all\n");
+  DirectoryRecord added;
+  added.SetField(1, "Dvor\xA0k, Anton\xA1n");
+  added.SetField(5, "+420 1");
+  EXPECT_EQ(dir_.Read("HOME.DIR"), demo_ + added.Encode());
+  EXPECT_EQ(dir_.Read("HOME.BAK"), demo_);
+  EXPECT_FALSE(dir_.Exists("HOME.$$$"));
+  struct stat st;
+  ASSERT_EQ(::stat(File("HOME.DIR").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(TxportTest, DryRunWritesNothing) {
+  dir_.Write("in.csv", "Name,Phone\nAnn,1\n");
+  const Result r = Txport({"import", File("in.csv"), "-d", File("NEW.DIR"), "--dry-run"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Name,Address1,Address2,Address3,Phone,Note\r\nAnn,,,,1,\r\n");
+  EXPECT_EQ(r.err, "txport: would add 1 entry to " + File("NEW.DIR") + ", 1 in all\n");
+  EXPECT_FALSE(dir_.Exists("NEW.DIR"));
+}
+
+TEST_F(TxportTest, BadInputLeavesTheDirectoryUnchanged) {
+  struct {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    std::vector<std::string> options;
+    std::string message;  // the line of the message after "txport: FILE"
+  } cases[] = {
+      {"a card without END:VCARD", "in.vcf", "BEGIN:VCARD\nFN:A\n", {}, ":1: the card has no END:VCARD"},
+      {"a card with no name", "in.vcf", "BEGIN:VCARD\nTEL:1\nEND:VCARD\n", {}, ":1: the card has no name"},
+      {"a 10 MB line", "in.csv", "Name\n" + std::string(10 << 20, 'x') + "\n", {},
+       ":2: a line longer than 1048576 bytes"},
+      {"invalid UTF-8", "in.csv", "Name\nAndr\xE9\n", {}, ":2: not valid UTF-8"},
+      {"a NUL byte", "in.csv", std::string("Name\nA\0B\n", 9), {}, ":2: a NUL byte"},
+      {"an unclosed quote", "in.csv", "Name\n\"Ann\nBob\n", {}, ":2: a quoted field that is never closed"},
+      {"more fields than the header", "in.csv", "Name,Phone\nAnn,1,2\n", {}, ":2: the row has 3 fields"},
+      {"larger than the size limit", "in.csv", "Name\nAnn\nBob\n", {"--size", "32"},
+       ":3: \"Bob\" does not fit: the directory holds at most 32 entries"},
+      {"nothing in it", "in.csv", "Name,Phone\n", {}, ": no entries found"},
+      {"a character set iconv does not know", "in.csv", "Name\nA\n", {"--charset", "NO-SUCH"},
+       ": cannot read the file as NO-SUCH"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("HOME.DIR", demo_);
+    dir_.Write(c.file, c.bytes);
+    std::vector<std::string> args = {"import", File(c.file), "-d", File("HOME.DIR")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Result r = Txport(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("txport: " + File(c.file) + c.message), 0u) << r.err;
+    EXPECT_NE(r.err.find("nothing imported; " + File("HOME.DIR") + " is unchanged"), std::string::npos);
+    EXPECT_EQ(dir_.Read("HOME.DIR"), demo_);
+    EXPECT_FALSE(dir_.Exists("HOME.BAK"));
+    EXPECT_FALSE(dir_.Exists("HOME.$$$"));
+  }
+}
+
+TEST_F(TxportTest, NotADirectoryFile) {
+  const std::string notOne(194, 'x');
+  dir_.Write("BAD.DIR", notOne);
+  dir_.Write("in.csv", "Name\nAnn\n");
+  for (const auto& args : {std::vector<std::string>{"import", File("in.csv"), "-d", File("BAD.DIR")},
+                           std::vector<std::string>{"export", File("BAD.DIR")}}) {
+    const Result r = Txport(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "txport: " + File("BAD.DIR") + ": Not a valid directory file\n");
+    EXPECT_EQ(dir_.Read("BAD.DIR"), notOne);
+  }
+  const Result r = Txport({"export", File("NONE.DIR")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "txport: " + File("NONE.DIR") + ": no such directory file\n");
+}
+
+TEST_F(TxportTest, OutputThatCannotBeWritten) {
+  dir_.Write("DEMO.DIR", demo_);
+  Result r = Txport({"export", File("DEMO.DIR"), "-o", File("no/such/folder/out.vcf")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "txport: " + File("no/such/folder/out.vcf") + ": cannot write: Path not found\n");
+  r = Txport({"import", File("DEMO.DIR"), "-d", File("no/such/HOME.DIR")});
+  EXPECT_EQ(r.status, 1);
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+  std::filesystem::create_directory(File("ro"));
+  ::chmod(File("ro").c_str(), 0555);
+  r = Txport({"export", File("DEMO.DIR"), "-o", File("ro/out.vcf")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "txport: " + File("ro/out.vcf") + ": cannot write: Permission denied\n");
+}
+
+TEST_F(TxportTest, CallLogAsCsv) {
+  std::string log;
+  for (const std::string& l : calllog::HeaderLines()) log += l + "\r\n";
+  auto line = [&log](const std::string& l) { log += l + "\r\n"; };
+  line(calllog::EntryLine("05-19-1991", "14:05:09", "00:03:07", "Smith, John", "9,5551234"));
+  line(calllog::NoteLine("call back"));
+  line(calllog::NoteLine(""));
+  line(calllog::NoteLine("re: \"invoice\""));
+  line(calllog::EntryLine("05-20-1991", "09:00:00", "00:00:30", "Number from Keyboard", "555-0100"));
+  line("garbage");
+  line(calllog::EntryLine("06-01-1991", "23:59:30", "00:01:40", "Smith, John", "9,5551234"));
+  line(calllog::EntryLine("06-02-1991", "10:00:00", "01:00:00", "M\x81ller", "1"));
+  log += "\x1a";
+  dir_.Write("TELOX.LOG", log);
+
+  Result r = Txport({"log", File("TELOX.LOG")});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Start,Seconds,Name,Number,Notes\r\n"
+            "1991-05-19T14:05:09,187,\"Smith, John\",\"9,5551234\",\"call back / re: \"\"invoice\"\"\"\r\n"
+            "1991-05-20T09:00:00,30,Number from Keyboard,555-0100,\r\n"
+            "1991-06-01T23:59:30,100,\"Smith, John\",\"9,5551234\",\r\n"
+            "1991-06-02T10:00:00,3600,M\u00FCller,1,\r\n");
+  EXPECT_EQ(r.err, "txport: " + File("TELOX.LOG") + ":11: neither an entry nor a note, skipped\n");
+
+  r = Txport({"log", File("TELOX.LOG"), "--totals", "--to", "06011991"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Name,Number,Calls,TotalSeconds,AverageSeconds\r\n"
+            "\"Smith, John\",\"9,5551234\",2,287,144\r\n"
+            "Number from Keyboard,555-0100,1,30,30\r\n");
+  r = Txport({"log", File("TELOX.LOG"), "--from", "05201991", "--to", "05311991"});
+  EXPECT_EQ(r.out, "Start,Seconds,Name,Number,Notes\r\n1991-05-20T09:00:00,30,Number from Keyboard,555-0100,\r\n");
+
+  dir_.Write("NOTALOG", "hello\r\n");
+  r = Txport({"log", File("NOTALOG")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "txport: " + File("NOTALOG") + ": not a call log (no TELOX LOG header)\n");
+}
+
+TEST_F(TxportTest, UsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"export"},
+      {"export", "A.DIR", "--sort", "7"},
+      {"export", "A.DIR", "-f", "xml"},
+      {"export", "A.DIR", "--bogus"},
+      {"import", "in.vcf"},
+      {"import", "-d", "A.DIR"},
+      {"import", "in.vcf", "-d", "A.DIR", "--size", "0"},
+      {"import", "in.vcf", "-d", "A.DIR", "--map", "Name"},
+      {"import", "in.vcf", "-d", "A.DIR", "--note-from", "fax"},
+      {"log", "TELOX.LOG", "--from", "13011991"},
+      {"log", "TELOX.LOG", "--from", "12311991", "--to", "01011991"},
+      {"log", "TELOX.LOG", "--to"},
+  };
+  for (const auto& args : cases) {
+    const Result r = Txport(args);
+    EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args.back());
+    EXPECT_NE(r.err.find("usage: txport export"), std::string::npos);
+  }
+  EXPECT_EQ(Txport({"--version"}).out, "txport 6.6a\n");
+}
+
+}  // namespace

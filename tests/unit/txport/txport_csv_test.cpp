@@ -1,0 +1,134 @@
+// CSV: quoting, the reader's rows and lines, and the contact exports of
+// common address books read into entries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/text.h"
+#include "txport/charset.h"
+#include "txport/csv.h"
+#include "txport/entries.h"
+
+namespace {
+
+using txport::Messages;
+
+TEST(Csv, RowQuoting) {
+  struct {
+    std::vector<std::string> fields;
+    std::string want;
+  } cases[] = {
+      {{"a", "b", ""}, "a,b,\r\n"},
+      {{"Smith, John"}, "\"Smith, John\"\r\n"},
+      {{"say \"hi\""}, "\"say \"\"hi\"\"\"\r\n"},
+      {{" leading blank"}, "\" leading blank\"\r\n"},
+      {{"two\nlines"}, "\"two\nlines\"\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(txport::CsvRow(c.fields), c.want);
+}
+
+TEST(Csv, ParseRowsAndLines) {
+  std::vector<txport::CsvRecord> rows;
+  Messages errors;
+  ASSERT_TRUE(txport::ParseCsv("a,\"b\r\nc\",\"d\"\"\"\r\ne,f\n,", "t.csv", rows, errors));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].line, 1);
+  EXPECT_EQ(rows[0].fields, (std::vector<std::string>{"a", "b\r\nc", "d\""}));
+  EXPECT_EQ(rows[1].line, 3);
+  EXPECT_EQ(rows[1].fields, (std::vector<std::string>{"e", "f"}));
+  EXPECT_EQ(rows[2].line, 4);
+  EXPECT_EQ(rows[2].fields, (std::vector<std::string>{"", ""}));
+
+  rows.clear();
+  EXPECT_FALSE(txport::ParseCsv("a,b\nc,\"open\nmore\n", "t.csv", rows, errors));
+  EXPECT_EQ(errors, Messages{"t.csv:2: a quoted field that is never closed"});
+}
+
+struct Read {
+  std::vector<std::vector<std::string>> entries;
+  Messages errors;
+};
+Read ReadRows(const std::string& text, const txport::ColumnMap& map = {}) {
+  std::vector<txport::Contact> contacts;
+  Read r;
+  txport::ReadCsvContacts(text, "t.csv", map, contacts, r.errors);
+  for (const txport::Contact& c : contacts) {
+    const txport::NewEntry e = txport::EntryOf(c);
+    std::vector<std::string> fields;
+    for (int f = 1; f <= DirectoryRecord::FieldCount; ++f) fields.push_back(txport::Cp437ToUtf8(TrimRight(e.record.Field(f))));
+    r.entries.push_back(fields);
+  }
+  return r;
+}
+
+TEST(CsvImport, CommonExports) {
+  struct {
+    const char* name;
+    std::string text;
+    txport::ColumnMap map;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"our own columns, any case",
+       "name,ADDRESS1,Address2,Address3,Phone,Note\r\nAcme,1 Way,,Town,A555,\" x\"\r\n",
+       {},
+       {"Acme", "1 Way", "", "Town", "A555", " x"}},
+      {"address book export",
+       "First Name,Middle Name,Last Name,Notes,Phone 1 - Label,Phone 1 - Value,Address 1 - Formatted\n"
+       "Ann,,Example,likes tea,Mobile,+1 555 0100 ::: +1 555 0101,\"12 Demo Street\nSpringfield, IL 62701\"\n",
+       {},
+       {"Example, Ann", "12 Demo Street", "Springfield, IL 62701", "", "+1 555 0100", "likes tea"}},
+      {"mail program export",
+       "Title,First Name,Middle Name,Last Name,Suffix,Company,Business Street,Business City,Business State,"
+       "Business Postal Code,Business Country/Region,Home Street,Home City,Business Phone,Home Phone,Mobile Phone,"
+       "Notes\n"
+       ",Bob,J,Builder,,Acme,1 Work Rd,Worktown,CA,90001,USA,,,555-0001,555-0002,555-0003,\"multi\nline note\"\n",
+       {},
+       {"Builder, Bob J", "1 Work Rd", "Worktown, CA 90001", "USA", "555-0003", "multi / line note"}},
+      {"display name and split home address",
+       "First Name,Last Name,Display Name,Work Phone,Home Address,Home Address 2,Home City,Home State,"
+       "Home ZipCode,Home Country,Notes\n"
+       "Eve,Adams,Dr. Eve Adams,555-9,3 Elm,Flat 2,Oxford,,OX1,UK,\n",
+       {},
+       {"Dr. Eve Adams", "3 Elm", "Flat 2", "Oxford, OX1, UK", "555-9", ""}},
+      {"--map for other columns",
+       "Who,Tel,Remark\nZed,123,hi\n",
+       {{"Name", "who"}, {"phone", "TEL"}, {"NOTE", "Remark"}},
+       {"Zed", "", "", "", "123", "hi"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read r = ReadRows(c.text, c.map);
+    EXPECT_EQ(r.errors, Messages{});
+    ASSERT_EQ(r.entries.size(), 1u);
+    EXPECT_EQ(r.entries[0], c.want);
+  }
+}
+
+TEST(CsvImport, BadRows) {
+  struct {
+    const char* name;
+    std::string text;
+    txport::ColumnMap map;
+    size_t good;
+    Messages errors;
+  } cases[] = {
+      {"more fields than the header", "Name,Phone\nA,1,extra\nB,2\n", {}, 1,
+       {"t.csv:2: the row has 3 fields, the header 2"}},
+      {"no name column", "Foo,Bar\n1,2\n", {}, 0, {"t.csv:1: no column for the name (use --map Name=COLUMN)"}},
+      {"a row without a name", "Name,Phone\n,555\n\n,\nC,3\n", {}, 1, {"t.csv:2: the row has no name"}},
+      {"invalid UTF-8", "Name\nAndr\xE9\n", {}, 0,
+       {"t.csv:2: not valid UTF-8 (name the character set with --charset)"}},
+      {"--map to a missing column", "Name\nA\n", {{"Phone", "Tel"}}, 0, {"t.csv:1: no column Tel for --map Phone"}},
+      {"--map of no field", "Name\nA\n", {{"Fax", "Name"}}, 0,
+       {"--map: Fax is not a field (Name, Address1, Address2, Address3, Phone, Note)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read r = ReadRows(c.text, c.map);
+    EXPECT_EQ(r.entries.size(), c.good);
+    EXPECT_EQ(r.errors, c.errors);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// vCard: the card of an entry, and cards from the RFC examples and in the
+// styles of common exporters read into entries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/text.h"
+#include "txport/charset.h"
+#include "txport/entries.h"
+#include "txport/input.h"
+#include "txport/vcard.h"
+
+namespace {
+
+using txport::Contact;
+using txport::Messages;
+using txport::NoteSource;
+
+DirectoryRecord Record(const std::vector<std::string>& fields) {
+  DirectoryRecord r;
+  for (size_t i = 0; i < fields.size(); ++i) r.SetField(static_cast<int>(i) + 1, fields[i]);
+  return r;
+}
+
+TEST(VcardExport, CardOfAnEntry) {
+  PrefixTexts prefixes;
+  prefixes[1] = "9,";
+  const DirectoryRecord e = Record({"Smith, John", "1 Main St", "", "Town; Region", "A555", "a\\b"});
+  EXPECT_EQ(txport::VcardOf(e, &prefixes),
+            "BEGIN:VCARD\r\n"
+            "VERSION:4.0\r\n"
+            "FN:Smith\\, John\r\n"
+            "N:Smith;John;;;\r\n"
+            "TEL;VALUE=text;PREF=1:A555\r\n"
+            "TEL;VALUE=text:9\\,555\r\n"
+            "ADR:;;1 Main St\\n\\nTown\\; Region;;;;\r\n"
+            "NOTE:a\\\\b\r\n"
+            "END:VCARD\r\n");
+  // Without prefixes, or when they change nothing, one TEL; no N without a
+  // comma; empty fields left out.
+  EXPECT_EQ(txport::VcardOf(Record({"Acme", "", "", "", "555-1234"}), nullptr),
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Acme\r\nTEL;VALUE=text;PREF=1:555-1234\r\nEND:VCARD\r\n");
+  EXPECT_EQ(txport::VcardOf(Record({"Acme", "", "", "", "555-1234"}), &prefixes),
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Acme\r\nTEL;VALUE=text;PREF=1:555-1234\r\nEND:VCARD\r\n");
+}
+
+TEST(VcardExport, FoldsAt75OctetsBetweenCharacters) {
+  const std::string e32(32, '\x82');  // é, two octets in UTF-8
+  const std::string card = txport::VcardOf(Record({"x", e32, e32, e32}), nullptr);
+  std::string unfolded;
+  for (const txport::Line& l : txport::SplitLines(card)) {
+    EXPECT_LE(l.text.size(), 75u);
+    EXPECT_TRUE(txport::IsValidUtf8(l.text)) << l.text;
+    if (!l.text.empty() && l.text[0] == ' ') unfolded += l.text.substr(1);
+    else unfolded += "\n" + std::string(l.text);
+  }
+  const std::string e = txport::Cp437ToUtf8(e32);
+  EXPECT_NE(unfolded.find("\nADR:;;" + e + "\\n" + e + "\\n" + e + ";;;;\n"), std::string::npos);
+}
+
+// The fields of the entries read from a vCard text, UTF-8.
+struct Read {
+  std::vector<std::vector<std::string>> entries;
+  std::vector<std::vector<std::string>> changes;
+  Messages errors;
+};
+Read ReadCards(const std::string& text, std::vector<NoteSource> noteFrom = {}) {
+  std::vector<Contact> contacts;
+  Read r;
+  txport::ReadVcards(text, "t.vcf", noteFrom, contacts, r.errors);
+  for (const Contact& c : contacts) {
+    const txport::NewEntry e = txport::EntryOf(c);
+    std::vector<std::string> fields;
+    for (int f = 1; f <= DirectoryRecord::FieldCount; ++f) fields.push_back(txport::Cp437ToUtf8(TrimRight(e.record.Field(f))));
+    r.entries.push_back(fields);
+    r.changes.push_back(e.changes);
+  }
+  return r;
+}
+
+TEST(VcardImport, Rfc6350Example) {
+  const Read r = ReadCards(
+      "BEGIN:VCARD\r\n"
+      "VERSION:4.0\r\n"
+      "FN:Simon Perreault\r\n"
+      "N:Perreault;Simon;;;ing. jr,M.Sc.\r\n"
+      "BDAY:--0203\r\n"
+      "LANG;PREF=1:fr\r\n"
+      "ORG;TYPE=work:Viagenie\r\n"
+      "ADR;TYPE=work:;Suite D2-630;2875 Laurier;\r\n"
+      " Quebec;QC;G1V 2M2;Canada\r\n"
+      "TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+1-418-656-9254;ext=102\r\n"
+      "TEL;VALUE=uri;TYPE=\"work,cell,voice,video,text\":tel:+1-418-262-6501\r\n"
+      "EMAIL;TYPE=work:simon.perreault@viagenie.ca\r\n"
+      "KEY;TYPE=work;VALUE=uri:\r\n"
+      " http://www.viagenie.ca/simon.perreault/simon.asc\r\n"
+      "END:VCARD\r\n",
+      {NoteSource::Org});
+  ASSERT_EQ(r.errors, Messages{});
+  ASSERT_EQ(r.entries.size(), 1u);
+  EXPECT_EQ(r.entries[0], (std::vector<std::string>{"Simon Perreault", "Suite D2-630", "2875 Laurier",
+                                                     "Quebec, QC G1V 2M2, Canada", "+1-418-656-9254;ext=102",
+                                                     "Viagenie"}));
+}
+
+TEST(VcardImport, Rfc2426ExampleVersion30) {
+  const Read r = ReadCards(
+      "BEGIN:vCard\r\n"
+      "VERSION:3.0\r\n"
+      "FN:Frank Dawson\r\n"
+      "ORG:Lotus Development Corporation\r\n"
+      "ADR;TYPE=WORK,POSTAL,PARCEL:;;6544 Battleford Drive\r\n"
+      " ;Raleigh;NC;27613-3502;U.S.A.\r\n"
+      "TEL;TYPE=VOICE,MSG,WORK:+1-919-676-9515\r\n"
+      "TEL;TYPE=FAX,WORK:+1-919-676-9564\r\n"
+      "EMAIL;TYPE=INTERNET,PREF:Frank_Dawson@Lotus.com\r\n"
+      "EMAIL;TYPE=INTERNET:fdawson@earthlink.net\r\n"
+      "URL:http://home.earthlink.net/~fdawson\r\n"
+      "END:vCard\r\n"
+      "\r\n"
+      "BEGIN:vCard\r\n"
+      "VERSION:3.0\r\n"
+      "N:Howes;Tim;;;\r\n"
+      "TEL;TYPE=WORK,MSG:+1-415-937-3419\r\n"
+      "TEL;TYPE=WORK,PREF:+1-415-937-2000\r\n"
+      "NOTE:Netscape\\, Mountain View\r\n"
+      "END:vCard\r\n",
+      {NoteSource::Email});
+  ASSERT_EQ(r.errors, Messages{});
+  ASSERT_EQ(r.entries.size(), 2u);
+  EXPECT_EQ(r.entries[0], (std::vector<std::string>{"Frank Dawson", "6544 Battleford Drive",
+                                                     "Raleigh, NC 27613-3502", "U.S.A.", "+1-919-676-9515",
+                                                     "Frank_Dawson@Lotus.com"}));
+  EXPECT_EQ(r.entries[1],
+            (std::vector<std::string>{"Howes, Tim", "", "", "", "+1-415-937-2000", "Netscape, Mountain View"}));
+}
+
+TEST(VcardImport, PhoneStyleVersion30WithGroups) {
+  const Read r = ReadCards(
+      "BEGIN:VCARD\n"
+      "VERSION:3.0\n"
+      "PRODID:-//Apple Inc.//iPhone OS 17.0//EN\n"
+      "N:M\u00FCller;J\u00FCrgen;;;\n"
+      "FN:J\u00FCrgen M\u00FCller\n"
+      "TEL;type=CELL;type=VOICE:+49 170 7654321\n"
+      "item1.TEL;type=pref:+49 30 1234567\n"
+      "item1.X-ABLabel:_$!<Work>!$_\n"
+      "item2.ADR;type=HOME;type=pref:;;Hauptstra\u00DFe 5;Berlin;;10115;Deutschland\n"
+      "item2.X-ABADR:de\n"
+      "NOTE:R\u00FCckruf\\nbis Freitag\n"
+      "END:VCARD\n");
+  ASSERT_EQ(r.errors, Messages{});
+  ASSERT_EQ(r.entries.size(), 1u);
+  EXPECT_EQ(r.entries[0], (std::vector<std::string>{"J\u00FCrgen M\u00FCller", "Hauptstra\u00DFe 5",
+                                                     "Berlin, 10115", "Deutschland", "+49 30 1234567",
+                                                     "R\u00FCckruf / bis Freitag"}));
+  EXPECT_EQ(r.changes[0], std::vector<std::string>{});
+}
+
+TEST(VcardImport, Version21QuotedPrintableAndCharsets) {
+  const Read r = ReadCards(
+      "BEGIN:VCARD\r\n"
+      "VERSION:2.1\r\n"
+      "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Nowak;=C5=81ukasz;;;\r\n"
+      "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C5=81ukasz Nowak\r\n"
+      "TEL;CELL:+48 600 100 200\r\n"
+      "TEL;HOME;PREF:+48 22 555 01 02\r\n"
+      "ADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;ul. =C5=BBurawia 7=0Am. 1=\r\n"
+      "2;Warszawa;;00-503;Polska\r\n"
+      "PHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQSkZJRgABAQ\r\n"
+      "AAAQABAAD\r\n"
+      "\r\n"
+      "NOTE;ENCODING=QUOTED-PRINTABLE:Kolega z pracy, bardzo d=C5=82ugi opis kt=C3=B3ry si=C4=99 nie mie=C5=9Bci\r\n"
+      "END:VCARD\r\n"
+      "BEGIN:VCARD\r\n"
+      "VERSION:2.1\r\n"
+      "FN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Andr=E9 Dupont\r\n"
+      "TEL;WORK;VOICE:01 23 45 67 89\r\n"
+      "END:VCARD\r\n");
+  ASSERT_EQ(r.errors, Messages{});
+  ASSERT_EQ(r.entries.size(), 2u);
+  EXPECT_EQ(r.entries[0], (std::vector<std::string>{"Lukasz Nowak", "ul. Zurawia 7", "m. 12",
+                                                     "Warszawa, 00-503, Polska", "+48 22 555 01 02",
+                                                     "Kolega z pracy, bardzo dlugi opi"}));
+  EXPECT_EQ(r.changes[0], (std::vector<std::string>{"\u0141 as L", "\u017B as Z", "\u0142 as l",
+                                                     "\u0119 as e", "\u015B as s", "Note cut to 32 characters"}));
+  EXPECT_EQ(r.entries[1], (std::vector<std::string>{"Andr\u00E9 Dupont", "", "", "", "01 23 45 67 89", ""}));
+}
+
+TEST(VcardImport, BadCards) {
+  struct {
+    const char* name;
+    std::string text;
+    size_t good;
+    Messages errors;
+  } cases[] = {
+      {"no END:VCARD", "BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\nEND:VCARD\nBEGIN:VCARD\nFN:C\n", 1,
+       {"t.vcf:1: the card has no END:VCARD", "t.vcf:6: the card has no END:VCARD"}},
+      {"no name", "BEGIN:VCARD\nVERSION:4.0\nTEL:1\nFN:  \nEND:VCARD\n", 0,
+       {"t.vcf:1: the card has no name (no FN or N)"}},
+      {"invalid UTF-8", "BEGIN:VCARD\nFN:Andr\xE9\nEND:VCARD\n", 0,
+       {"t.vcf:2: FN is not valid UTF-8 (name the character set with --charset)"}},
+      {"an unknown character set", "BEGIN:VCARD\nFN;CHARSET=X-NONE:A\nEND:VCARD\n", 0,
+       {"t.vcf:2: FN is not readable as X-NONE"}},
+      {"text outside a card", "hello\nBEGIN:VCARD\nFN:A\nEND:VCARD\n", 1,
+       {"t.vcf:1: text outside a card (no BEGIN:VCARD before it)"}},
+      {"a line that is no property", "BEGIN:VCARD\nFN:A\ngarbage\nEND:VCARD\n", 1,
+       {"t.vcf:3: not a vCard property (no \":\" after its name)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read r = ReadCards(c.text);
+    EXPECT_EQ(r.entries.size(), c.good);
+    EXPECT_EQ(r.errors, c.errors);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// What every printing choice shares: the printing trap, the window shown
+// while printing, the cancel test, the printer error and the common end.
+#include <cstdint>
+
+#include "tx66/toolkit/toolkit.h"
+
+struct Program;
+
+// The menu's choice after a failed output (its sixth word).
+constexpr int AfterPrinterError = 6;
+
+// The trap in force while the printer is written: device fault (25) and out of
+// paper (27) are recorded in ErrorNumber, and the failing output is skipped.
+ErrorTrap PrinterTrap();
+// The empty screen with the window "Printing....press ESC or right button to
+// abort" on row 13.
+void PrintingWindow(Program& p);
+// The cancel test after each entry or log line: true when ESC or the right
+// button came, after "Printing canceled" for 2 seconds.
+bool PrintingCanceled(Program& p);
+// "PRINTER ERROR" for 3 seconds.
+void PrinterErrorMessage(Program& p);
+// The end of a listing or the log: the reset (its error recorded and otherwise
+// ignored), the end of the print job, the text window back to the whole
+// screen, the empty screen, the log channel closed. Answers the error of a job
+// that failed only at its end (0 when none).
+int16_t PrintingCommonEnd(Program& p);

@@ -1,0 +1,46 @@
+#pragma once
+// CSV (RFC 4180): rows of fields separated by commas, a field in double quotes
+// where it holds a comma, a quote or a line end; the export of directory
+// entries and the reader of contact exports.
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/directory_record.h"
+#include "txport/contact.h"
+
+namespace txport {
+
+// One row as a CSV line with its CR LF: fields quoted where needed (also where
+// they begin or end with a blank, which readers may drop).
+std::string CsvRow(const std::vector<std::string>& fields);
+
+// The header row of the directory export.
+std::string DirectoryCsvHeader();
+// The row of one entry: the six fields without trailing blanks, UTF-8.
+std::string DirectoryCsvRow(const DirectoryRecord& entry);
+
+// A row read from a CSV text, with the number of the line it begins on.
+struct CsvRecord {
+  int line;
+  std::vector<std::string> fields;
+};
+// Splits a CSV text into rows. A quoted field may hold commas, quotes written
+// twice and line ends. False with a message for a quote that is never closed.
+bool ParseCsv(std::string_view text, const std::string& file, std::vector<CsvRecord>& rows, Messages& errors);
+
+// The columns for the fields of an entry chosen by --map: field name (Name,
+// Address1, Address2, Address3, Phone, Note; any case) to column name.
+using ColumnMap = std::map<std::string, std::string>;
+
+// Reads the contacts of a CSV file with a header row (already UTF-8): the
+// columns of the directory export, the column names of the common contact
+// exports (given, middle and family name, "Phone 1 - Value" and other phone
+// columns, formatted or split addresses, notes), matched case-insensitively,
+// and `map` for anything else. A row with more fields than the header or
+// without a name gives a message; empty rows are skipped.
+void ReadCsvContacts(std::string_view text, const std::string& file, const ColumnMap& map,
+                     std::vector<Contact>& contacts, Messages& errors);
+
+}  // namespace txport

@@ -1,0 +1,160 @@
+// Reading and rewriting the directory file, and the other whole files.
+#include "txport/directory_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "formats/config_file.h"
+#include "platform/errors.h"
+
+namespace txport {
+namespace {
+
+constexpr int RewriteChannel = 5;
+
+std::string Failed(const std::string& path, const char* what, int number) {
+  return path + ": " + what + ": " + err::Name(number);
+}
+
+// The name without the extension of its last component.
+std::string BaseOf(const std::string& name) {
+  const size_t sep = name.find_last_of("\\/");
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return name;
+  return name.substr(0, dot);
+}
+
+bool HasExtension(const std::string& name) { return BaseOf(name) != name; }
+
+std::string FolderOf(const std::string& name) {
+  const size_t sep = name.find_last_of("\\/");
+  return sep == std::string::npos ? std::string() : name.substr(0, sep + 1);
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = path + ": " + std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+    if (bytes.size() > MaxInputBytes) {
+      error = path + ": larger than " + std::to_string(MaxInputBytes >> 20) + " MiB";
+      break;
+    }
+  }
+  ::close(fd);
+  return error.empty();
+}
+
+DirectoryFiles::DirectoryFiles(const std::string& name) {
+  const std::string given = HasExtension(name) ? name : name + ".DIR";
+  if (files_.Resolve(given, path_) != err::None) path_ = given;
+  base_ = BaseOf(path_);
+}
+
+bool DirectoryFiles::Read(DirectoryContents& contents, bool mayBeMissing, std::string& error) {
+  contents = DirectoryContents{};
+  if (!files_.Exists(path_)) {
+    if (mayBeMissing) return true;
+    error = path_ + ": no such directory file";
+    return false;
+  }
+  if (!ReadWholeFile(path_, contents.bytes, error)) return false;
+  contents.exists = true;
+  constexpr size_t length = DirectoryRecord::RecordLength;
+  if (contents.bytes.size() < length || !IsDirectoryHeader(std::string_view(contents.bytes).substr(0, length))) {
+    error = path_ + ": Not a valid directory file";
+    return false;
+  }
+  const size_t records = contents.bytes.size() / length;
+  contents.entries.reserve(records - 1);
+  for (size_t r = 1; r < records; ++r) {
+    contents.entries.push_back(DirectoryRecord::Decode(std::string_view(contents.bytes).substr(r * length, length)));
+  }
+  return true;
+}
+
+bool DirectoryFiles::Rewrite(const DirectoryContents& before, const std::string& contents, std::string& error) {
+  const std::string temp = base_ + ".$$$", backup = base_ + ".BAK";
+  if (files_.Exists(temp)) files_.Remove(temp);
+  int e = files_.Open(RewriteChannel, temp, FileMode::Output);
+  if (!e && before.exists) e = files_.CopyPermissions(path_, temp);
+  if (!e) e = files_.Write(RewriteChannel, contents);
+  if (!e) e = files_.Sync(RewriteChannel);
+  const int closed = files_.Close(RewriteChannel);
+  if (!e) e = closed;
+  if (e) {
+    if (files_.Exists(temp)) files_.Remove(temp);
+    error = Failed(temp, "cannot write", e);
+    return false;
+  }
+
+  // Another program (tx66 adding an entry) may have written the file since it
+  // was read; its change would be lost.
+  std::string now, ignored;
+  const bool existsNow = files_.Exists(path_);
+  if (existsNow != before.exists || (existsNow && (!ReadWholeFile(path_, now, ignored) || now != before.bytes))) {
+    files_.Remove(temp);
+    error = path_ + ": the file changed while txport worked; nothing was written";
+    return false;
+  }
+
+  if (before.exists) {
+    if (files_.Exists(backup)) e = files_.Remove(backup);
+    if (!e) e = files_.LinkOrCopy(path_, backup);
+  }
+  if (!e) e = files_.Rename(temp, path_, true);
+  if (e) {
+    files_.Remove(temp);
+    error = Failed(path_, "cannot replace", e);
+    return false;
+  }
+  if ((e = files_.SyncDirectoryOf(path_))) {
+    error = Failed(path_, "written, but its folder could not be synced", e);
+    return false;
+  }
+  return true;
+}
+
+bool DirectoryFiles::PrefixesBeside(PrefixTexts& prefixes) const {
+  std::string cfg, error;
+  if (files_.Resolve(FolderOf(path_) + "TELOX.CFG", cfg) != err::None || !files_.Exists(cfg)) return false;
+  return ReadPrefixes(cfg, prefixes, error);
+}
+
+bool ReadPrefixes(const std::string& path, PrefixTexts& prefixes, std::string& error) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes, error)) return false;
+  ConfigurationData data;
+  ParseConfigurationFile(bytes, data);
+  prefixes = PrefixTexts{};
+  for (size_t k = 0; k < data.PrefixTable.size(); ++k) prefixes[k + 1] = data.PrefixTable[k];
+  return true;
+}
+
+bool WriteOutputFile(const std::string& path, const std::string& contents, std::string& error) {
+  DosFiles files;
+  std::string host;
+  int e = files.Resolve(path, host);
+  if (!e) e = files.ReplaceFile(host, contents);
+  if (e) error = Failed(path, "cannot write", e);
+  return e == err::None;
+}
+
+}  // namespace txport

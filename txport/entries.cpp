@@ -1,0 +1,67 @@
+// Contacts made directory entries.
+#include "txport/entries.h"
+
+#include <algorithm>
+
+#include "formats/text.h"
+#include "txport/charset.h"
+#include "txport/input.h"
+
+namespace txport {
+namespace {
+
+constexpr size_t AddressLines = 3;
+constexpr size_t Width = DirectoryRecord::FieldWidth;
+const char* const FieldNames[] = {"Name", "Address1", "Address2", "Address3", "Phone", "Note"};
+
+// The address lines fitted into three.
+std::vector<std::string> ThreeLines(std::vector<std::string> lines) {
+  while (!lines.empty() && Trim(lines.back()).empty()) lines.pop_back();
+  if (lines.size() > AddressLines) {
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return Trim(l).empty(); }),
+                lines.end());
+  }
+  if (lines.size() > AddressLines) {
+    std::vector<std::string> rest(lines.begin() + AddressLines - 1, lines.end());
+    lines.resize(AddressLines - 1);
+    lines.push_back(JoinNonEmpty(rest, ", "));
+  }
+  lines.resize(AddressLines);
+  return lines;
+}
+
+// A text of one line: line ends and the lines' own blanks around them become
+// `separator`.
+std::string OneLine(const std::string& text, const std::string& separator) {
+  if (text.find_first_of("\r\n") == std::string::npos) return text;
+  return JoinNonEmpty(TextLines(text), separator);
+}
+
+}  // namespace
+
+NewEntry EntryOf(const Contact& contact) {
+  NewEntry e;
+  e.where = contact.where;
+  const std::vector<std::string> address = ThreeLines(contact.address);
+  const std::string texts[] = {Trim(OneLine(contact.name, " ")), OneLine(address[0], " "),
+                               OneLine(address[1], " "),         OneLine(address[2], " "),
+                               OneLine(contact.phone, " "),      OneLine(contact.note, " / ")};
+  for (int f = 0; f < DirectoryRecord::FieldCount; ++f) {
+    Cp437Text t = Utf8ToCp437(texts[f]);
+    for (const std::string& r : t.replaced) {
+      if (std::find(e.changes.begin(), e.changes.end(), r) == e.changes.end()) e.changes.push_back(r);
+    }
+    const std::string text = TrimRight(t.text);
+    if (text.size() > Width) e.changes.push_back(std::string(FieldNames[f]) + " cut to 32 characters");
+    e.record.SetField(f + 1, text);
+  }
+  return e;
+}
+
+std::string ChangeReport(const NewEntry& entry) {
+  std::string line = entry.where + ": \"" + Cp437ToUtf8(TrimRight(entry.record.Name)) + "\": ";
+  for (size_t i = 0; i < entry.changes.size(); ++i) line += (i ? "; " : "") + entry.changes[i];
+  return line;
+}
+
+}  // namespace txport
