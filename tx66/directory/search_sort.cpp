@@ -8,6 +8,7 @@
 
 #include "formats/text.h"
 #include "formats/prefix.h"
+#include "formats/sort_key.h"
 #include "platform/keys.h"
 #include "tx66/program/program.h"
 #include "tx66/toolkit/editfield.h"
@@ -16,90 +17,12 @@
 
 namespace {
 
-constexpr int KeyWidth = DirectoryRecord::FieldWidth;
-constexpr int WordsPerKey = KeyWidth / 8;
-
-// A key as the sort compares it: upper-cased and held as four 64-bit words,
-// each of eight bytes with the first in the highest place, so that comparing
-// the words as numbers compares the 32 bytes by character code.
-struct PreparedKey {
-  uint64_t words[WordsPerKey];
-  auto operator<=>(const PreparedKey&) const = default;
-};
-
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-
-// The eight bytes with a to z made A to Z, all at once: a byte below 128
-// whose value lies in a..z loses the bit 32.
-uint64_t UpperWord(uint64_t x) {
-  const uint64_t low = x & (kOnes * 0x7F);
-  const uint64_t fromA = low + kOnes * (0x80 - 'a');
-  const uint64_t pastZ = low + kOnes * (0x80 - 'z' - 1);
-  const uint64_t letters = (fromA ^ pastZ) & ~x & (kOnes * 0x80);
-  return x - (letters >> 2);
-}
-
-PreparedKey Prepare(const FieldText& key) {
-  PreparedKey k{};
-  for (int w = 0; w < WordsPerKey; ++w) {
-    uint64_t bytes = 0;
-    for (int b = 0; b < 8; ++b) bytes = (bytes << 8) | static_cast<unsigned char>(key.data()[w * 8 + b]);
-    k.words[w] = UpperWord(bytes);
-  }
-  return k;
-}
-
-// What the shell sort moves: the rank of an element's key among the keys
-// (equal keys have equal ranks, a greater key a greater rank) in the high 32
-// bits, the SortKeys element in the low. Comparing ranks gives exactly the
-// answers comparing the keys gives, so the exchanges are the same.
-using RankedElement = uint64_t;
-inline uint32_t RankOf(RankedElement e) { return static_cast<uint32_t>(e >> 32); }
-inline int ElementOf(RankedElement e) { return static_cast<int>(e & 0xFFFFFFFFu); }
-
-// The ranked elements 1..count of the keys (element 0 is not used).
-std::vector<RankedElement> Rank(const std::vector<SortKey>& sortKeys, int count) {
-  struct Keyed {
-    PreparedKey key;
-    int element;
-  };
-  std::vector<Keyed> byKey(count);
-  for (int i = 1; i <= count; ++i) byKey[i - 1] = {Prepare(sortKeys[i].Key), i};
-  std::sort(byKey.begin(), byKey.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-  std::vector<RankedElement> ranked(count + 1);
-  uint32_t rank = 0;
-  for (int k = 0; k < count; ++k) {
-    if (k > 0 && byKey[k - 1].key != byKey[k].key) ++rank;
-    ranked[byKey[k].element] = (static_cast<RankedElement>(rank) << 32) | static_cast<uint32_t>(byKey[k].element);
-  }
-  return ranked;
-}
-
-// The shell sort with halving gaps and repeated passes per gap, exactly in
-// this form: the order of equal keys is the one these exchanges give.
-// elements[1..count-1] are sorted; elements[0] is not used.
-void ShellSort(std::vector<RankedElement>& elements, int count) {
-  for (int gap = count; gap > 0; gap /= 2) {
-    int limit = count - gap - 1;
-    int lastSwap;
-    do {
-      lastSwap = 0;
-      for (int i = 1; i <= limit; ++i) {
-        if (RankOf(elements[i]) > RankOf(elements[i + gap])) {
-          std::swap(elements[i], elements[i + gap]);
-          lastSwap = i;
-        }
-      }
-      limit = lastSwap;
-    } while (lastSwap != 0);
-  }
-}
-
-// Moves the keys so that place i holds the key the sorted element i names,
-// cycle by cycle in place; a place done is marked by naming itself.
-void PutInOrder(std::vector<SortKey>& keys, const std::vector<RankedElement>& elements, int count) {
+// Puts keys 1..count in the display order (order[i] is the 0-based index
+// among them of the key shown (i + 1)-th), cycle by cycle in place; a place
+// done is marked by naming itself.
+void PutInOrder(std::vector<SortKey>& keys, const std::vector<int>& order, int count) {
   std::vector<int> from(count + 1);
-  for (int i = 1; i <= count; ++i) from[i] = ElementOf(elements[i]);
+  for (int i = 1; i <= count; ++i) from[i] = order[i - 1] + 1;
   for (int start = 1; start <= count; ++start) {
     if (from[start] == start) continue;
     const SortKey first = keys[start];
@@ -151,10 +74,10 @@ void SortDirectory(Program& p) {
   }
   if (sorts && entries > 1 &&
       static_cast<int>(d.SortKeys.size()) > entries) {
-    // The sort moves ranked elements; the keys are put in their order once.
-    std::vector<RankedElement> elements = Rank(d.SortKeys, entries);
-    ShellSort(elements, d.RecordCount);
-    PutInOrder(d.SortKeys, elements, entries);
+    // The keys are sorted where they are and put in their order once.
+    std::vector<std::string_view> keys(entries);
+    for (int i = 1; i <= entries; ++i) keys[i - 1] = d.SortKeys[i].Key.View();
+    PutInOrder(d.SortKeys, sortorder::DisplayOrder(keys), entries);
   }
 
   // The list lines, element i for SortKeys element i; the texts keep their
