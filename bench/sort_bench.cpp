@@ -1,30 +1,51 @@
-// Loads and sorts a directory of 32,766 entries (the most "/SIZE:" allows) and
-// prints the time, beside the time `sort -f` takes on the same names.
+// The directory at its largest: 32,766 entries (the most "/SIZE:" allows).
+// bench/run.sh drives it; by hand:
 //
-//   build/bench_sort_bench            (run from anywhere; uses a temporary folder)
+//   bench_sort_bench make FOLDER       writes FOLDER/BENCH.DIR, FOLDER/EMPTY.DIR
+//                                      and FOLDER/names.txt (the same names)
+//   bench_sort_bench load FOLDER NAME  loads and sorts FOLDER/NAME.DIR as a
+//                                      whole process, sized for the file;
+//                                      prints its peak memory (KB)
+//   bench_sort_bench time FOLDER RUNS  the median of RUNS timings, in ms, of:
+//                                      load and sort, a search that finds
+//                                      nothing, the save of one entry, and the
+//                                      start-up up to the version screen at
+//                                      /SIZE:32766 and at the default size
+//   bench_sort_bench                   make and time in a temporary folder
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "formats/directory_record.h"
-#include "formats/text.h"
 #include "platform/sim/sim_machine.h"
 #include "tx66/directory/directory_file.h"
 #include "tx66/directory/search_sort.h"
 #include "tx66/program/program.h"
+#include "tx66/startup/startup.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 constexpr int Entries = 32766;
 
 using Timer = std::chrono::steady_clock;
 
 double MillisecondsSince(Timer::time_point start) {
   return std::chrono::duration<double, std::milli>(Timer::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // A deterministic mix of names in both cases, with repeats, as a real
@@ -43,64 +64,135 @@ std::string NameOf(uint32_t& seed) {
   return name;
 }
 
+void Make(const fs::path& folder) {
+  std::ofstream dirFile(folder / "BENCH.DIR", std::ios::binary);
+  std::ofstream names(folder / "names.txt", std::ios::binary);
+  dirFile << NewDirectoryHeader().Encode();
+  uint32_t seed = 1991;
+  for (int i = 0; i < Entries; ++i) {
+    DirectoryRecord r;
+    const std::string name = NameOf(seed);
+    r.SetField(1, name);
+    r.SetField(2, std::to_string(1 + i % 200) + " Main Street");
+    r.SetField(5, "555-" + std::to_string(1000 + i % 9000));
+    dirFile << r.Encode();
+    names << name << '\n';
+  }
+  std::ofstream(folder / "EMPTY.DIR", std::ios::binary) << NewDirectoryHeader().Encode();
+}
+
+// A program on the simulated machine with the folder as drive C and the
+// current directory, sized for the largest directory, sorted by name.
+struct Bench {
+  explicit Bench(const fs::path& folder) : p(sim) {
+    sim.Files().SetDriveMap("C=" + folder.string());
+    sim.Files().SetCurrentDirectory(folder.string());
+    p.start.SizeLimit = Entries + 1;
+    p.Configuration.SortType = 1;
+  }
+  bool Load(const std::string& name) {
+    p.start.DirectoryName = name;
+    int16_t error = 0;
+    LoadDirectory(p, error);
+    return error == 0;
+  }
+  SimMachine sim;
+  Program p;
+};
+
+// A program sized as "/SIZE:" would size it for the file (the default size
+// at the least) loads and sorts it, and says how much memory it took.
+int LoadProcess(const fs::path& folder, const std::string& name) {
+  Bench b(folder);
+  std::error_code ec;
+  const auto records = static_cast<int64_t>(fs::file_size(folder / (name + ".DIR"), ec) / DirectoryRecord::RecordLength);
+  b.p.start.SizeLimit = static_cast<int16_t>(std::clamp<int64_t>(records, 501, Entries + 1));
+  CreateTables(b.p);
+  if (!b.Load(name)) return 1;
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("%ld\n", usage.ru_maxrss);
+  return 0;
+}
+
+// Stops the start-up at the first screen sent to the terminal.
+struct FirstScreen {};
+class ScreenWatch : public SimMachine {
+ public:
+  void Render() override { throw FirstScreen{}; }
+};
+
+double StartUpToFirstScreen(const fs::path& folder, const std::string& commandLine) {
+  ScreenWatch m;
+  m.Files().SetDriveMap("C=" + folder.string());
+  m.Files().SetCurrentDirectory(folder.string());
+  m.host.commandLine = commandLine;
+  Program p(m);
+  const auto start = Timer::now();
+  try {
+    RunProgram(p);
+  } catch (const FirstScreen&) {
+  }
+  return MillisecondsSince(start);
+}
+
+int Time(const fs::path& folder, int runs) {
+  std::vector<double> load, search, save, firstLarge, firstDefault;
+  for (int run = 0; run < runs; ++run) {
+    Bench b(folder);
+    CreateTables(b.p);
+    auto start = Timer::now();
+    if (!b.Load("BENCH")) return 1;
+    load.push_back(MillisecondsSince(start));
+
+    // A search that finds nothing (the not-found report's wait is virtual).
+    b.p.sel.SearchText = "nobody";
+    int16_t hit = 0;
+    b.sim.ThenPass(5);
+    start = Timer::now();
+    SearchDirectory(b.p, -1, hit);
+    search.push_back(MillisecondsSince(start));
+
+    // The save of one entry: its record written and synced, the keys rebuilt
+    // and sorted.
+    DirectoryState& d = b.p.dir;
+    d.DirectoryEntries[100].SetField(1, "Zacharias, Paul");
+    start = Timer::now();
+    d.RecordBuffer = d.DirectoryEntries[100];
+    b.sim.Files().PutRecord(DirectoryChannel, 101, d.RecordBuffer.Encode());
+    RebuildSortKeys(b.p);
+    save.push_back(MillisecondsSince(start));
+
+    firstLarge.push_back(StartUpToFirstScreen(folder, "/SIZE:32766 BENCH"));
+    firstDefault.push_back(StartUpToFirstScreen(folder, "BENCH"));
+  }
+  std::printf("load_sort %.2f\nsearch_miss %.2f\nsave %.2f\nfirst_screen_32766 %.3f\nfirst_screen_default %.3f\n",
+              Median(load), Median(search), Median(save), Median(firstLarge), Median(firstDefault));
+  return 0;
+}
+
 }  // namespace
 
-int main() {
-  namespace fs = std::filesystem;
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "make" && argc == 3) {
+    Make(argv[2]);
+    return 0;
+  }
+  if (mode == "load" && argc == 4) return LoadProcess(argv[2], argv[3]);
+  if (mode == "time" && argc == 4) return Time(argv[2], std::max(1, std::atoi(argv[3])));
+  if (argc > 1) {
+    std::fprintf(stderr, "usage: %s [make FOLDER | load FOLDER NAME | time FOLDER RUNS]\n", argv[0]);
+    return 2;
+  }
   std::string tmpl = (fs::temp_directory_path() / "telox-bench-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) {
     std::perror("mkdtemp");
     return 1;
   }
-  const fs::path folder = tmpl;
-
-  // The directory file and the same names as text lines.
-  {
-    std::ofstream dirFile(folder / "BENCH.DIR", std::ios::binary);
-    std::ofstream names(folder / "names.txt", std::ios::binary);
-    dirFile << NewDirectoryHeader().Encode();
-    uint32_t seed = 1991;
-    for (int i = 0; i < Entries; ++i) {
-      DirectoryRecord r;
-      const std::string name = NameOf(seed);
-      r.SetField(1, name);
-      r.SetField(5, "555-" + std::to_string(1000 + i % 9000));
-      dirFile << r.Encode();
-      names << name << '\n';
-    }
-  }
-
-  SimMachine sim;
-  sim.Files().SetDriveMap("C=" + folder.string());
-  sim.Files().SetCurrentDirectory(folder.string());
-  Program p(sim);
-  p.start.SizeLimit = Entries + 1;
-  p.start.DirectoryName = "BENCH";
-  p.Configuration.SortType = 1;
-
-  auto start = Timer::now();
-  int16_t error = 0;
-  LoadDirectory(p, error);
-  const double loadAndSort = MillisecondsSince(start);
-  if (error != 0 || p.dir.RecordCount != Entries + 1) {
-    std::fprintf(stderr, "load failed: error %d, %d records\n", error, p.dir.RecordCount);
-    return 1;
-  }
-  start = Timer::now();
-  RebuildSortKeys(p);
-  const double rebuild = MillisecondsSince(start);
-
-  const std::string command = "LC_ALL=C sort -f '" + (folder / "names.txt").string() + "' > /dev/null";
-  start = Timer::now();
-  const int status = std::system(command.c_str());
-  const double sortF = MillisecondsSince(start);
-
-  std::printf("%d entries, sorted by name\n", Entries);
-  std::printf("  load and sort (LoadDirectory):       %8.1f ms\n", loadAndSort);
-  std::printf("  rebuild and sort (RebuildSortKeys):  %8.1f ms\n", rebuild);
-  std::printf("  sort -f on the same names:           %8.1f ms%s\n", sortF, status == 0 ? "" : " (failed)");
-
+  Make(tmpl);
+  const int status = Time(tmpl, 5);
   std::error_code ec;
-  fs::remove_all(folder, ec);
-  return 0;
+  fs::remove_all(tmpl, ec);
+  return status;
 }

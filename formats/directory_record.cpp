@@ -1,6 +1,8 @@
 // The 194-byte directory record, its encoding and the header record.
 #include "formats/directory_record.h"
 
+#include <cstring>
+
 #include "formats/text.h"
 
 namespace {
@@ -13,26 +15,31 @@ constexpr std::string DirectoryRecord::*FieldMembers[DirectoryRecord::FieldCount
 }  // namespace
 
 std::string DirectoryRecord::Encode() const {
-  std::string bytes;
-  bytes.reserve(RecordLength);
-  for (int i = 1; i <= FieldCount; ++i) bytes += PadField(Field(i), FieldWidth);
+  std::string bytes(RecordLength, '\0');
+  for (int i = 1; i <= FieldCount; ++i) CopyPadded(bytes.data() + (i - 1) * FieldWidth, Field(i), FieldWidth);
   const auto value = static_cast<uint16_t>(Reserved);
-  bytes += static_cast<char>(value & 0xFF);
-  bytes += static_cast<char>(value >> 8);
+  bytes[ReservedOffset] = static_cast<char>(value & 0xFF);
+  bytes[ReservedOffset + 1] = static_cast<char>(value >> 8);
   return bytes;
 }
 
 DirectoryRecord DirectoryRecord::Decode(std::string_view bytes) {
-  std::string full(bytes.substr(0, RecordLength));
-  full.resize(RecordLength, '\0');
   DirectoryRecord record;
-  for (int i = 1; i <= FieldCount; ++i) {
-    record.SetField(i, std::string_view(full).substr((i - 1) * FieldWidth, FieldWidth));
-  }
+  DecodeInto(bytes, record);
+  return record;
+}
+
+void DecodeInto(std::string_view bytes, DirectoryRecord& record) {
+  // Input shorter than a record counts as padded with zero bytes.
+  char full[DirectoryRecord::RecordLength] = {};
+  bytes = bytes.substr(0, DirectoryRecord::RecordLength);
+  if (!bytes.empty()) std::memcpy(full, bytes.data(), bytes.size());
+  const std::string_view all(full, sizeof full);
+  for (int i = 1; i <= DirectoryRecord::FieldCount; ++i)
+    record.SetField(i, all.substr((i - 1) * DirectoryRecord::FieldWidth, DirectoryRecord::FieldWidth));
   const auto low = static_cast<uint8_t>(full[ReservedOffset]);
   const auto high = static_cast<uint8_t>(full[ReservedOffset + 1]);
   record.Reserved = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
-  return record;
 }
 
 const std::string& DirectoryRecord::Field(int i) const {
@@ -41,7 +48,7 @@ const std::string& DirectoryRecord::Field(int i) const {
 }
 
 void DirectoryRecord::SetField(int i, std::string_view value) {
-  if (i >= 1 && i <= FieldCount) this->*FieldMembers[i - 1] = PadField(value, FieldWidth);
+  if (i >= 1 && i <= FieldCount) AssignPadded(this->*FieldMembers[i - 1], value, FieldWidth);
 }
 
 DirectoryRecord NewDirectoryHeader() {

@@ -56,6 +56,10 @@ DirectoryRecord NewDirectoryHeader();
 // with blanks, every other byte of the record zero.
 DirectoryRecord ConverterDirectoryHeader();
 
+// Decode into an existing record, whose fields keep their storage: a load of
+// many records allocates nothing per record once the table exists.
+void DecodeInto(std::string_view bytes, DirectoryRecord& record);
+
 // True when the first 32 bytes of a record (or of its Name) contain "TELOX6".
 bool IsDirectoryHeader(std::string_view recordBytes);
 bool IsDirectoryHeader(const DirectoryRecord& record);

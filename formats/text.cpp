@@ -1,7 +1,10 @@
 // Text helpers shared by both programs.
 #include "formats/text.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -14,10 +17,59 @@ std::string Upper(std::string_view s) {
 
 size_t FirstNonBlank(std::string_view s) { return s.find_first_not_of(' '); }
 
-std::string TrimRight(std::string_view s) {
+std::string_view TrimRightView(std::string_view s) {
   size_t end = s.size();
   while (end > 0 && s[end - 1] == ' ') --end;
-  return std::string(s.substr(0, end));
+  return s.substr(0, end);
+}
+
+std::string TrimRight(std::string_view s) { return std::string(TrimRightView(s)); }
+
+namespace {
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+// The bytes of x that are 0 have their high bit set (a byte above a 0 byte may
+// be marked too; callers check every mark).
+uint64_t ZeroBytes(uint64_t x) { return (x - kOnes) & ~x & (kOnes << 7); }
+
+// True when the needle's bytes after the first match the text from i + 1 on,
+// with the text's letters made capitals.
+bool RestMatches(std::string_view text, size_t i, std::string_view upperNeedle) {
+  for (size_t k = 1; k < upperNeedle.size(); ++k)
+    if (UpperChar(text[i + k]) != upperNeedle[k]) return false;
+  return true;
+}
+}  // namespace
+
+bool ContainsUpper(std::string_view text, std::string_view upperNeedle) {
+  if (upperNeedle.empty()) return true;
+  if (upperNeedle.size() > text.size()) return false;
+  const char first = upperNeedle.front();
+  const char lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
+  const size_t last = text.size() - upperNeedle.size();
+  if constexpr (std::endian::native != std::endian::little) {
+    for (size_t i = 0; i <= last; ++i)
+      if ((text[i] == first || text[i] == lower) && RestMatches(text, i, upperNeedle)) return true;
+    return false;
+  }
+  // Eight bytes at a time, the places of the first byte (in either case)
+  // found at once: in a field that does not hold it, nothing more is done.
+  const uint64_t firsts = kOnes * static_cast<unsigned char>(first);
+  const uint64_t lowers = kOnes * static_cast<unsigned char>(lower);
+  for (size_t base = 0; base <= last; base += 8) {
+    uint64_t word = 0;
+    if (base + 8 <= text.size())
+      std::memcpy(&word, text.data() + base, 8);
+    else
+      std::memcpy(&word, text.data() + base, text.size() - base);
+    uint64_t marks = ZeroBytes(word ^ firsts) | ZeroBytes(word ^ lowers);
+    while (marks != 0) {
+      const size_t i = base + static_cast<size_t>(std::countr_zero(marks)) / 8;
+      if (i > last) break;
+      if ((text[i] == first || text[i] == lower) && RestMatches(text, i, upperNeedle)) return true;
+      marks &= marks - 1;
+    }
+  }
+  return false;
 }
 
 std::string Trim(std::string_view s) {
@@ -27,11 +79,27 @@ std::string Trim(std::string_view s) {
 }
 
 std::string PadField(std::string_view s, int width) {
-  if (width <= 0) return std::string();
-  const size_t w = static_cast<size_t>(width);
-  std::string out(s.substr(0, w));
-  out.resize(w, ' ');
+  std::string out;
+  AssignPadded(out, s, width);
   return out;
+}
+
+void AssignPadded(std::string& into, std::string_view s, int width) {
+  if (width <= 0) {
+    into.clear();
+    return;
+  }
+  const size_t w = static_cast<size_t>(width);
+  into.assign(s.substr(0, w));
+  into.resize(w, ' ');
+}
+
+void CopyPadded(char* into, std::string_view s, int width) {
+  if (width <= 0) return;
+  const size_t w = static_cast<size_t>(width);
+  const size_t n = std::min(w, s.size());
+  if (n > 0) std::memmove(into, s.data(), n);
+  std::memset(into + n, ' ', w - n);
 }
 
 std::string NumberStr(int64_t n) {

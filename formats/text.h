@@ -11,6 +11,8 @@ std::string Upper(std::string_view s);
 
 // The text without the blanks at its end.
 std::string TrimRight(std::string_view s);
+// The same as a view into `s`, for callers that copy it where it is needed.
+std::string_view TrimRightView(std::string_view s);
 
 // The text without the blanks at its start and its end.
 std::string Trim(std::string_view s);
@@ -18,6 +20,10 @@ std::string Trim(std::string_view s);
 // The text padded with blanks to `width` bytes, or cut to its first `width`
 // bytes when it is longer (a negative width gives an empty text).
 std::string PadField(std::string_view s, int width);
+// PadField into an existing text, which keeps its storage when it has room.
+void AssignPadded(std::string& into, std::string_view s, int width);
+// PadField into `width` bytes at `into`.
+void CopyPadded(char* into, std::string_view s, int width);
 
 // A number as the program writes it on screen and in print: a leading blank
 // (or "-" when negative), the decimal digits and a trailing blank: " 5 ", "-5 ".
@@ -41,6 +47,11 @@ double Val(std::string_view s, NumberSyntax syntax = NumberSyntax::Decimal);
 
 // The letter a to z made a capital; every other byte unchanged.
 char UpperChar(char c);
+
+// True when `upperNeedle` (already in capitals) occurs in `text` with its
+// letters a to z made capitals; an empty needle occurs everywhere. Nothing is
+// copied, so a search over many fields allocates nothing.
+bool ContainsUpper(std::string_view text, std::string_view upperNeedle);
 
 // The position of the first byte that is not a blank, npos when there is none.
 size_t FirstNonBlank(std::string_view s);

@@ -443,19 +443,25 @@ void DosFiles::CloseAll() {
 }
 
 int DosFiles::GetRecord(int channel, int64_t record, std::string& bytes) {
+  return GetRecords(channel, record, 1, bytes);
+}
+
+int DosFiles::GetRecords(int channel, int64_t first, int64_t count, std::string& bytes) {
   if (int e = CheckOpen(channel)) return e;
   Channel& c = At(channel);
   if (c.mode != FileMode::Random && c.mode != FileMode::RandomRead) return err::BadFileMode;
-  if (record < 1 || record - 1 > INT64_MAX / c.recordLength) return err::BadRecordNumber;
-  const off_t offset = (record - 1) * c.recordLength;
+  const int64_t limit = INT64_MAX / c.recordLength;
+  if (first < 1 || count < 1 || first - 1 > limit - count) return err::BadRecordNumber;
+  const off_t offset = (first - 1) * c.recordLength;
 
-  bytes.assign(c.recordLength, '\0');
+  const size_t length = static_cast<size_t>(count * c.recordLength);
+  bytes.assign(length, '\0');
   size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n =
         Retry([&] { return calls_->Pread(c.fd, bytes.data() + got, bytes.size() - got, offset + got); });
     if (n < 0) {
-      bytes.assign(c.recordLength, '\0');
+      bytes.assign(length, '\0');
       return DosErrorFromErrno(errno);
     }
     if (n == 0) break;  // the end of the file: the rest stays zero

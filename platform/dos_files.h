@@ -98,6 +98,9 @@ class DosFiles {
   // zeros); every record write reaches the disk (fdatasync) before it returns,
   // and a failed sync is a failed write. Both need a Random channel (else 54).
   int GetRecord(int channel, int64_t record, std::string& bytes);
+  // `count` records from `first` on in one read, as `count` GetRecord calls
+  // would give them one after the other (zeros past the end).
+  int GetRecords(int channel, int64_t first, int64_t count, std::string& bytes);
   int PutRecord(int channel, int64_t record, const std::string& bytes);
   // The length of the open file in bytes.
   int Length(int channel, int64_t& bytes);

@@ -177,6 +177,9 @@ Display::Display() {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
+  // An update is always sent whole: curses need not look for typed keys
+  // while it draws (two system calls per update saved).
+  typeahead(-1);
   SetUpColours();
   // The terminal's mouse reports go to the key decoder as bytes, not to
   // curses' own mouse, which takes drags for presses.

@@ -44,6 +44,9 @@ class KeyDecoder {
   // has passed since an end of input first found it unfinished.
   void EndOfInput(DecodedInput& out, double now);
   static constexpr double kRestWait = 0.1;
+  // An escape sequence is waiting for its rest: the input must be looked at
+  // again within kRestWait even when nothing more arrives.
+  bool Unfinished() const { return state_ != State::Ground; }
 
  private:
   enum class State { Ground, Escape, Csi, Ss3, MouseBytes };

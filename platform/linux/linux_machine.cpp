@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -204,6 +205,10 @@ double SteadySeconds() {
 }
 
 constexpr int kMaxCodesPerPump = 4096;
+// Input taken this long ago is fresh enough for the next query (seconds).
+constexpr double kPumpInterval = 0.004;
+// An idle wait longer than this (seconds) waits without a limit.
+constexpr double kNoLimit = 86400;
 }  // namespace
 
 LinuxMachine::LinuxMachine(int argc, char** argv)
@@ -234,7 +239,7 @@ LinuxMachine::LinuxMachine(int argc, char** argv)
   Files().SetDriveMap(drives != nullptr ? drives : "");
 
   Mouse().SetInstalled(display_->MouseReporting());
-  Mouse().pump = [this] { PumpInput(); };
+  Mouse().pump = [this] { PumpIfDue(); };
   Render();
 }
 
@@ -256,6 +261,7 @@ void LinuxMachine::SetPrinter(std::unique_ptr<Printer> printer) {
 void LinuxMachine::Render() { display_->Render(video_); }
 
 void LinuxMachine::PumpInput() {
+  lastPump_ = SteadySeconds();
   decoded_.keys.clear();
   decoded_.mouse.clear();
   int n = 0;
@@ -291,17 +297,46 @@ long LinuxMachine::TickNow(double* secondsToNext) {
   return tick;
 }
 
-// Shows the screen and takes the input waiting now; when input has come since
-// the last call, the program gets it at once. Otherwise sleeps until input, a signal or the next
-// clock tick. Input already taken does not wake the wait again, so a loop that
-// does not read the keys does not spin; for the same reason a serial port that
-// stays readable because nobody reads it wakes the wait at most once a tick.
-void LinuxMachine::Idle() {
-  Render();
+void LinuxMachine::PumpIfDue() {
+  if (lastPump_ >= 0 && SteadySeconds() - lastPump_ < kPumpInterval) return;
   PumpInput();
+}
+
+int LinuxMachine::IdleTimeout(double now, double seconds) {
+  if (std::isnan(seconds)) seconds = 0;
+  if (seconds >= kNoLimit) return -1;
+  const long tick = static_cast<long>(std::floor(now * Clock::TicksPerSecond));
+  // The time of day as the clock shows it (whole ticks) moves on by `seconds`
+  // at this tick; a hair of rounding is not a tick more.
+  const double shown = static_cast<double>(tick) / Clock::TicksPerSecond;
+  long due = static_cast<long>(std::ceil((shown + std::max(seconds, 0.0)) * Clock::TicksPerSecond - 1e-6));
+  due = std::max(due, tick + 1);
+  const double wait = static_cast<double>(due) / Clock::TicksPerSecond - now;
+  return static_cast<int>(std::clamp(std::ceil(wait * 1000.0), 1.0, kNoLimit * 1000.0));
+}
+
+bool LinuxMachine::WaitOnSerial(int fd, long tick) {
+  int unread = 0;
+  if (ioctl(fd, FIONREAD, &unread) != 0) return serialWakeTick_ != tick;
+  return unread == 0 || unread != serialUnreadAtWake_;
+}
+
+// Shows the screen; when input has come since the last call, the program gets
+// it at once. Otherwise sleeps in one poll() until input, a signal or the
+// time asked for, and takes the input that woke it (once per wake-up: the
+// keyboard's and the mouse driver's queries right after it do not look at
+// the terminal again). Input already taken does not wake the wait again, so a
+// loop that does not read the keys does not spin; for the same reason a
+// serial port whose bytes nobody reads wakes the wait once, not again until
+// more arrive or the program reads them.
+void LinuxMachine::Idle(double seconds) {
+  Render();
   if (std::exchange(freshInput_, false)) return;
-  double toNext = 0;
-  const long tick = TickNow(&toNext);
+  int timeout = IdleTimeout(LocalNow().secondsOfDay, seconds);
+  // An unfinished escape sequence is looked at again when its rest is late.
+  constexpr int kRestWaitMs = static_cast<int>(KeyDecoder::kRestWait * 1000);
+  if (decoder_.Unfinished() && (timeout < 0 || timeout > kRestWaitMs)) timeout = kRestWaitMs;
+  const long tick = TickNow(nullptr);
   struct pollfd fds[3];
   nfds_t n = 0;
   // A terminal that has gone is not waited on (it would be ready for ever).
@@ -310,29 +345,39 @@ void LinuxMachine::Idle() {
   if (wakeRead_ >= 0) fds[n++] = {wakeRead_, POLLIN, 0};
   const int serialFd = serial_->WaitFd();
   int serialIndex = -1;
-  if (serialFd >= 0 && serialWakeTick_ != tick) {
+  if (serialFd >= 0 && WaitOnSerial(serialFd, tick)) {
     serialIndex = static_cast<int>(n);
     fds[n++] = {serialFd, POLLIN, 0};
+  } else if (serialFd >= 0) {
+    // Left out for a while: looked at again at the next tick at the latest.
+    const int toTick = IdleTimeout(LocalNow().secondsOfDay, 0);
+    if (timeout < 0 || timeout > toTick) timeout = toTick;
   }
-  const int timeout = std::clamp(static_cast<int>(std::ceil(toNext * 1000.0)), 1,
-                                 static_cast<int>(std::ceil(1000.0 / Clock::TicksPerSecond)));
-  if (poll(fds, n, timeout) <= 0) return;
-  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+  const int ready = poll(fds, n, timeout);
+  if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
     // The terminal has gone: end as a hang-up does, unless hang-ups are
     // ignored.
     raise(SIGHUP);
     terminalGone_ = true;
   }
-  if (wakeIndex >= 0 && (fds[wakeIndex].revents & POLLIN)) {
+  if (ready > 0 && wakeIndex >= 0 && (fds[wakeIndex].revents & POLLIN)) {
     if (DrainPipe(wakeRead_)) display_->Reclaim();
     else display_->Resize();
     Render();
   }
-  if (serialIndex >= 0 && fds[serialIndex].revents != 0) serialWakeTick_ = tick;
+  if (ready > 0 && serialIndex >= 0 && fds[serialIndex].revents != 0) {
+    serialWakeTick_ = tick;
+    int unread = 0;
+    serialUnreadAtWake_ = ioctl(serialFd, FIONREAD, &unread) == 0 ? unread : -1;
+  }
+  if ((ready > 0 && (fds[0].revents & POLLIN)) || decoder_.Unfinished()) PumpInput();
+  else lastPump_ = SteadySeconds();  // nothing has come: the queries need not look
+  // What this wake-up took, the loop looks at now.
+  freshInput_ = false;
 }
 
 std::optional<KeyStroke> LinuxMachine::TerminalKeyboard::Read() {
-  m_.PumpInput();
+  m_.PumpIfDue();
   if (m_.typeAhead_.empty()) return std::nullopt;
   const KeyStroke k = m_.typeAhead_.front();
   m_.typeAhead_.pop_front();

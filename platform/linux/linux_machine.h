@@ -29,7 +29,7 @@ class LinuxMachine : public Machine {
   Speaker& Sound() override { return speaker_; }
   Host& System() override { return host_; }
 
-  void Idle() override;
+  void Idle(double seconds = NextTick) override;
   void Render() override;
 
   // The machine starts without a serial port (every open fails) and with a
@@ -37,6 +37,13 @@ class LinuxMachine : public Machine {
   // handed in here.
   void SetSerialPort(std::unique_ptr<SerialPort> port);
   void SetPrinter(std::unique_ptr<Printer> printer);
+
+  // The poll() time-out in ms for an idle wait of `seconds` begun at `now`
+  // (seconds since midnight, with the fraction): until the first clock tick
+  // at which the time of day, as the clock counts it in whole ticks, has
+  // moved on by that much; at least to the next tick (also for 0, a negative
+  // time or NaN); -1, no limit, for NoDeadline or a day and more.
+  static int IdleTimeout(double now, double seconds);
 
  private:
   class TerminalKeyboard : public Keyboard {
@@ -85,6 +92,14 @@ class LinuxMachine : public Machine {
   // Takes everything the terminal has sent into the type-ahead queue and the
   // mouse driver.
   void PumpInput();
+  // PumpInput for the keyboard's and the mouse driver's queries: skipped when
+  // the input was taken a moment ago, so a waiting loop, which asks for keys
+  // and buttons several times a pass, looks at the terminal once per wake-up.
+  void PumpIfDue();
+  // Whether the serial port is worth waiting on: it has nothing unread, or
+  // more (or less) than when it last woke the wait. A port whose bytes nobody
+  // reads wakes the wait once, not in every pass.
+  bool WaitOnSerial(int fd, long tick);
   // Ticks of the clock since midnight, now.
   static long TickNow(double* secondsToNext);
 
@@ -100,6 +115,8 @@ class LinuxMachine : public Machine {
   std::unique_ptr<Printer> printer_;
   int wakeRead_ = -1;  // the signal pipe's end that wakes Idle()
   long serialWakeTick_ = -1;  // the tick in which the serial port last woke Idle()
+  int serialUnreadAtWake_ = -1;  // the bytes unread when the serial port last woke Idle()
+  double lastPump_ = -1;  // when the input was last taken (steady seconds)
   bool freshInput_ = false;    // input has come since the last Idle()
   bool terminalGone_ = false;  // the terminal hung up (and hang-ups are ignored)
 };

@@ -84,8 +84,9 @@ int SimHost::RunShell(const std::string& reminder) {
 
 SimMachine::SimMachine() : serial(std::make_unique<NoSerialPort>()) { mouse_.SetInstalled(false); }
 
-void SimMachine::Idle() {
+void SimMachine::Idle(double seconds) {
   if (++idleCalls > idleLimit) throw std::runtime_error("the program idles without end");
+  idleSeconds = seconds;
   // The program waits for input when a key read since the last pass found
   // nothing and no button press reached it either.
   bool tookPress = mouse_.PressesReported() != pressesSeen_;

@@ -87,7 +87,13 @@ class SimMachine : public Machine {
   Printer& Print() override { return printer; }
   Speaker& Sound() override { return speaker; }
   Host& System() override { return host; }
-  void Idle() override;
+  // One clock tick per call, whatever the time given: virtual time moves the
+  // same in every test. The time given is kept in idleSeconds.
+  void Idle(double seconds = NextTick) override;
+  // What is drawn is sent to the terminal: onRender sees the screen then.
+  void Render() override {
+    if (onRender) onRender(*this);
+  }
 
   // --- input, applied at once (type-ahead) ---
   void Type(const std::string& text);  // ordinary keys, one per character
@@ -123,6 +129,9 @@ class SimMachine : public Machine {
   SimHost host;
   std::unique_ptr<SerialPort> serial;
   int64_t idleCalls = 0;
+  std::function<void(SimMachine&)> onRender;
+  // The time until the program's next due thing, as the last Idle() was told.
+  double idleSeconds = NextTick;
   // A program that idles this often without the script moving is taken as hung.
   int64_t idleLimit = 20'000'000;
 

@@ -2,8 +2,11 @@
 // test: it draws coloured cells, CP437 frames and control-character glyphs
 // into video memory, shows every key it receives on row 2 as the program's
 // key code (a character code, or 0+scan code), the mouse driver's state on
-// row 3 and the clock on row 24. Keys: q quits, s runs the shell, b rings the
-// bell, Ins switches the cursor between underline and block.
+// row 3 and the clock on row 24 (not with the argument --no-clock, which
+// leaves it waiting with nothing due, as bench/run.sh measures it). Keys: q
+// quits, s runs the shell, b rings the bell, Ins switches the cursor between
+// underline and block.
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
     bool insert = false;
     int lefts = 0, rights = 0;
     std::string lastMouse, lastClock;
+    const bool clockShown = m.System().CommandLine().find("--no-clock") == std::string::npos;
     while (true) {
       auto k = m.Keys().Read();
       lefts += m.Mouse().PressCount(MouseDriver::Left);
@@ -91,12 +95,14 @@ int main(int argc, char** argv) {
         lastMouse = mouse;
       }
       const std::string clock = m.Time().Date() + " " + m.Time().Time();
-      if (clock != lastClock) {
+      if (clockShown && clock != lastClock) {
         Put(v, 24, 1, clock, 0x07);
         lastClock = clock;
       }
       if (!k) {
-        m.Idle();
+        // Woken for the next second while the clock is shown.
+        const double now = m.Time().TimeOfDay();
+        m.Idle(clockShown ? std::floor(now) + 1 - now : Machine::NoDeadline);
         continue;
       }
       if (k->code == 'q') break;

@@ -170,7 +170,7 @@ void ShowProgramInfo(Program& p) {
     int16_t code = 0;
     PollKeyOrClick(p.tk, code);
     if (code == key::Esc) break;
-    if (code == 0) p.m.Idle();
+    if (code == 0) p.m.Idle(Machine::NoDeadline);
   }
   NewScreen(p.tk);
 }

@@ -55,6 +55,43 @@ void ReadRecord(Program& p, int64_t r) {
   p.dir.RecordBuffer = DirectoryRecord::Decode(bytes);
 }
 
+// Records read from the file in one go while loading.
+constexpr int64_t RecordsPerRead = 1024;
+
+// Re-creates DirectoryEntries (SizeLimit + 2 elements) and SortKeys (SizeLimit
+// + 1) as empty tables. Elements that are there already are blanked in place,
+// which allocates nothing; the entries the load reads next are left to it.
+void EmptyTables(Program& p) {
+  DirectoryState& d = p.dir;
+  static const DirectoryRecord blank;
+  const size_t entries = static_cast<size_t>(std::max<int>(p.start.SizeLimit, 0)) + 2;
+  const size_t keep = std::min(d.DirectoryEntries.size(), entries);
+  const size_t loaded = static_cast<size_t>(std::max<int>(d.RecordCount, 1));
+  d.DirectoryEntries.resize(entries);
+  for (size_t i = 0; i < keep; ++i)
+    if (i == 0 || i >= loaded) d.DirectoryEntries[i] = blank;
+  d.SortKeys.assign(entries - 1, SortKey{});
+}
+
+// Reads file records 2 to RecordCount into DirectoryEntries and their sort
+// keys, a batch of records per read; RecordBuffer is left holding the last.
+void ReadEntries(Program& p) {
+  DirectoryState& d = p.dir;
+  std::string bytes;
+  for (int64_t first = 2; first <= d.RecordCount; first += RecordsPerRead) {
+    const int64_t count = std::min<int64_t>(RecordsPerRead, d.RecordCount - first + 1);
+    Trap(p.tk, p.m.Files().GetRecords(DirectoryChannel, first, count, bytes));
+    for (int64_t k = 0; k < count; ++k) {
+      const auto r = static_cast<int16_t>(first + k);
+      DirectoryRecord& entry = d.DirectoryEntries[r - 1];
+      DecodeInto(std::string_view(bytes).substr(k * DirectoryRecord::RecordLength, DirectoryRecord::RecordLength),
+                 entry);
+      SetSortKey(p, entry, r, d.SortKeys[r - 1]);
+    }
+  }
+  if (d.RecordCount >= 2) d.RecordBuffer = d.DirectoryEntries[d.RecordCount - 1];
+}
+
 // Opens a file for random access with the record length of the directory on
 // channel 2; answers ErrorNumber.
 int16_t OpenRandom(Program& p, const std::string& file, FileMode mode = FileMode::Random) {
@@ -150,15 +187,9 @@ void LoadDirectory(Program& p, int16_t& error) {
                0);
   }
 
-  d.DirectoryEntries.assign(static_cast<size_t>(s.SizeLimit) + 2, DirectoryRecord{});
-  d.SortKeys.assign(static_cast<size_t>(s.SizeLimit) + 1, SortKey{});
+  EmptyTables(p);
   StatusLine(p.tk, "Reading the directory...please wait...");
-  for (int r = 2; r <= d.RecordCount; ++r) {
-    ReadRecord(p, r);
-    d.DirectoryEntries[r - 1] = d.RecordBuffer;
-    d.SortKeys[r - 1].Key = SortKeyOf(p, d.RecordBuffer);
-    d.SortKeys[r - 1].RecordNumber = static_cast<int16_t>(r);
-  }
+  ReadEntries(p);
   SortDirectory(p);
 }
 

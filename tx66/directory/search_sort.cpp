@@ -1,12 +1,14 @@
 // Search and sort of the directory.
 #include "tx66/directory/search_sort.h"
 
-#include <array>
-#include <cstring>
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "formats/text.h"
 #include "formats/prefix.h"
+#include "formats/sort_key.h"
 #include "platform/keys.h"
 #include "tx66/program/program.h"
 #include "tx66/toolkit/editfield.h"
@@ -15,44 +17,51 @@
 
 namespace {
 
-constexpr int KeyWidth = DirectoryRecord::FieldWidth;
-
-// A key as the sort compares it: upper-cased and exactly 32 bytes.
-using CompareKey = std::array<unsigned char, KeyWidth>;
-
-CompareKey CompareKeyOf(const std::string& key) {
-  CompareKey k;
-  const std::string u = PadField(Upper(key), KeyWidth);
-  std::memcpy(k.data(), u.data(), KeyWidth);
-  return k;
+// Puts keys 1..count in the display order (order[i] is the 0-based index
+// among them of the key shown (i + 1)-th), cycle by cycle in place; a place
+// done is marked by naming itself.
+void PutInOrder(std::vector<SortKey>& keys, const std::vector<int>& order, int count) {
+  std::vector<int> from(count + 1);
+  for (int i = 1; i <= count; ++i) from[i] = order[i - 1] + 1;
+  for (int start = 1; start <= count; ++start) {
+    if (from[start] == start) continue;
+    const SortKey first = keys[start];
+    int place = start;
+    while (from[place] != start) {
+      const int next = from[place];
+      keys[place] = keys[next];
+      from[place] = place;
+      place = next;
+    }
+    keys[place] = first;
+    from[place] = place;
+  }
 }
 
-bool Contains(const std::string& field, const std::string& upperText) {
-  return Upper(field).find(upperText) != std::string::npos;
-}
+// The field (1 to 6) a SortType takes its key from: Address1 to Address3 for
+// 2 to 4, the Phone for 5, the Note for 6, else the Name.
+int KeyFieldOf(int sortType) { return sortType >= 2 && sortType <= 6 ? sortType : 1; }
 
 }  // namespace
 
 bool SortTypeSorts(int sortType) { return sortType >= 1 && sortType <= 6; }
 
-std::string SortKeyOf(Program& p, const DirectoryRecord& entry) {
-  switch (p.Configuration.SortType) {
-    case 2:
-      return PadField(entry.Address1, KeyWidth);
-    case 3:
-      return PadField(entry.Address2, KeyWidth);
-    case 4:
-      return PadField(entry.Address3, KeyWidth);
-    case 5: {
-      std::string phone = entry.Phone;
-      ApplyPrefix(p.Configuration.PrefixTable, phone);
-      return PadField(phone, KeyWidth);
-    }
-    case 6:
-      return PadField(entry.Note, KeyWidth);
-    default:
-      return PadField(entry.Name, KeyWidth);
+void SetSortKey(Program& p, const DirectoryRecord& entry, int16_t recordNumber, SortKey& key) {
+  key.RecordNumber = recordNumber;
+  const int field = KeyFieldOf(p.Configuration.SortType);
+  if (field != 5) {
+    key.Key = entry.Field(field);
+    return;
   }
+  std::string phone = entry.Phone;
+  ApplyPrefix(p.Configuration.PrefixTable, phone);
+  key.Key = phone;
+}
+
+std::string SortKeyOf(Program& p, const DirectoryRecord& entry) {
+  SortKey key;
+  SetSortKey(p, entry, 0, key);
+  return key.Key;
 }
 
 void SortDirectory(Program& p) {
@@ -65,46 +74,31 @@ void SortDirectory(Program& p) {
   }
   if (sorts && entries > 1 &&
       static_cast<int>(d.SortKeys.size()) > entries) {
-    // The shell sort with halving gaps and repeated passes per gap, exactly in
-    // this form: the order of equal keys is the one these exchanges give. It
-    // works on upper-cased copies of the keys and an index, then reorders.
-    std::vector<CompareKey> keys(entries + 1);
-    std::vector<int> order(entries + 1);
-    for (int i = 1; i <= entries; ++i) {
-      keys[i] = CompareKeyOf(d.SortKeys[i].Key);
-      order[i] = i;
-    }
-    const int count = d.RecordCount;
-    for (int gap = count; gap > 0; gap /= 2) {
-      int limit = count - gap - 1;
-      int lastSwap;
-      do {
-        lastSwap = 0;
-        for (int i = 1; i <= limit; ++i) {
-          if (std::memcmp(keys[i].data(), keys[i + gap].data(), KeyWidth) > 0) {
-            std::swap(keys[i], keys[i + gap]);
-            std::swap(order[i], order[i + gap]);
-            lastSwap = i;
-          }
-        }
-        limit = lastSwap;
-      } while (lastSwap != 0);
-    }
-    std::vector<SortKey> sorted(entries + 1);
-    for (int i = 1; i <= entries; ++i) sorted[i] = std::move(d.SortKeys[order[i]]);
-    for (int i = 1; i <= entries; ++i) d.SortKeys[i] = std::move(sorted[i]);
+    // The keys are sorted where they are and put in their order once.
+    std::vector<std::string_view> keys(entries);
+    for (int i = 1; i <= entries; ++i) keys[i - 1] = d.SortKeys[i].Key.View();
+    PutInOrder(d.SortKeys, sortorder::DisplayOrder(keys), entries);
   }
 
-  // The list lines, element i for SortKeys element i.
+  // The list lines, element i for SortKeys element i; the texts keep their
+  // storage from one sort to the next. Where the key is the field the list
+  // shows (the key is a copy of the field), the line is taken from the key,
+  // which lies in display order; otherwise from the entry.
   const size_t lines = std::max<size_t>(static_cast<size_t>(std::max<int>(p.start.SizeLimit, 0)) + 2,
                                         static_cast<size_t>(std::max(entries, 0)) + 1);
-  d.ListLines.assign(lines, std::string());
-  const bool notes = p.Configuration.SortType == 6;
-  for (int i = 1; i <= entries && i < static_cast<int>(d.SortKeys.size()); ++i) {
-    const int index = d.SortKeys[i].RecordNumber - 1;
-    if (index < 1 || index >= static_cast<int>(d.DirectoryEntries.size())) continue;
-    const DirectoryRecord& e = d.DirectoryEntries[index];
-    d.ListLines[i] = TrimRight(notes ? e.Note : e.Name);
+  d.ListLines.resize(lines);
+  const int field = p.Configuration.SortType == 6 ? 6 : 1;  // the Note, else the Name
+  const bool lineIsKey = KeyFieldOf(p.Configuration.SortType) == field;
+  for (size_t i = 0; i < lines; ++i) {
+    std::string& line = d.ListLines[i];
+    const int index = i >= 1 && i <= static_cast<size_t>(std::max(entries, 0)) && i < d.SortKeys.size()
+                          ? d.SortKeys[i].RecordNumber - 1
+                          : 0;
+    if (index < 1 || index >= static_cast<int>(d.DirectoryEntries.size())) {
+      line.clear();
+      continue;
+    }
+    line.assign(TrimRightView(lineIsKey ? d.SortKeys[i].Key.View() : d.DirectoryEntries[index].Field(field)));
   }
 }
 
@@ -113,10 +107,8 @@ void RebuildSortKeys(Program& p) {
   StatusLine(p.tk, "Reading the directory...please wait...");
   const int count = d.RecordCount;
   if (static_cast<int>(d.SortKeys.size()) < count) d.SortKeys.resize(count);
-  for (int r = 2; r <= count && r - 1 < static_cast<int>(d.DirectoryEntries.size()); ++r) {
-    d.SortKeys[r - 1].Key = SortKeyOf(p, d.DirectoryEntries[r - 1]);
-    d.SortKeys[r - 1].RecordNumber = static_cast<int16_t>(r);
-  }
+  for (int r = 2; r <= count && r - 1 < static_cast<int>(d.DirectoryEntries.size()); ++r)
+    SetSortKey(p, d.DirectoryEntries[r - 1], static_cast<int16_t>(r), d.SortKeys[r - 1]);
   SortDirectory(p);
 }
 
@@ -162,8 +154,8 @@ void SearchDirectory(Program& p, int repeat, int16_t& hit) {
   const int last = std::min<int>(d.RecordCount - 1, static_cast<int>(d.DirectoryEntries.size()) - 1);
   for (int i = std::max<int>(hit, 0) + 1; i <= last; ++i) {
     const DirectoryRecord& e = d.DirectoryEntries[i];
-    if (Contains(e.Name, t) || Contains(e.Note, t) || Contains(e.Address1, t) || Contains(e.Address2, t) ||
-        Contains(e.Address3, t) || Contains(e.Phone, t)) {
+    if (ContainsUpper(e.Name, t) || ContainsUpper(e.Note, t) || ContainsUpper(e.Address1, t) ||
+        ContainsUpper(e.Address2, t) || ContainsUpper(e.Address3, t) || ContainsUpper(e.Phone, t)) {
       hit = static_cast<int16_t>(i);
       return;
     }

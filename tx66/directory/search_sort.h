@@ -7,11 +7,15 @@
 #include "formats/directory_record.h"
 
 struct Program;
+struct SortKey;
 
 // The sort key of an entry for the configured SortType, 32 characters: the Name
 // (types 0 and 1, and any type outside 0 to 6), Address1 to Address3 (2 to 4),
 // the Phone after prefix expansion (5), or the Note (6).
 std::string SortKeyOf(Program& p, const DirectoryRecord& entry);
+// Sets `key` to the entry's sort key (as SortKeyOf) and record number, in
+// place: building a table of keys allocates nothing per entry.
+void SetSortKey(Program& p, const DirectoryRecord& entry, int16_t recordNumber, SortKey& key);
 // True when SortType asks for a sorted list (1 to 6); any other value shows the
 // directory in file order.
 bool SortTypeSorts(int sortType);

@@ -379,6 +379,7 @@ void DeleteEntry(Program& p, const std::string& base, int16_t& count) {
   int style = 1, explode = 1, shadow = 1;
   MAKEWIND(tk, 12, 18, 12, 60, style, c.MessageFore, c.WindowBack, explode, shadow, "");
   FastPrint(tk, "Updating directory file...please wait...", 12, 20, Attribute(c.PanelBack, c.WindowBack));
+  ShowNow(tk);
 
   bool replaced = false;
   if (WriteTemporaryFile(p, base, s + 1, count)) {

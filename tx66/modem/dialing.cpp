@@ -53,14 +53,16 @@ void PollCycle(Program& p, Waited& w) {
 }
 
 // Poll cycles until one brings something; with ringing, each cycle begins with
-// the alert tones.
+// the alert tones, which follow each other as fast as the cycles go (the idle
+// wait then lasts a tick at most); otherwise a cycle waits for input or the
+// clock's next second.
 void WaitForAnything(Program& p, Waited& w, bool ringing) {
   w.answer.clear();
   for (;;) {
     if (ringing) AlertTones(p.tk);
     PollCycle(p, w);
     if (w.Ended()) return;
-    p.m.Idle();
+    p.m.Idle(ringing ? 0 : UntilNextSecond(p.tk));
   }
 }
 

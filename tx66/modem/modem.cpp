@@ -86,7 +86,8 @@ void ReadModemAnswer(Program& p, std::string& answer, double quietTime) {
     if (now - mark > quietTime) break;
     const std::string got = p.m.Serial().Read();
     if (got.empty()) {
-      p.m.Idle();
+      // The answer ends when the quiet time has passed (just over it).
+      p.m.Idle(quietTime - (now - mark) + 1 / Clock::TicksPerSecond);
       continue;
     }
     answer += got;

@@ -133,15 +133,17 @@ void RunProgram(Program& p) {
   COMLINE(p.m.System().CommandLine(), s.CommandWordCount, s.CommandWords, 4);
   TestColourDisplay(p);
   ReadOptions(s);
-  // The tables and the first colours.
-  CreateTables(p);
+  // The first colours and the version screen, which is on the terminal
+  // before the tables are made: at the largest size that takes a moment.
   SetColours(p);
+  ShowVersionScreen(p);
+  ShowNow(tk);
+  CreateTables(p);
   // The first sort key blank, and the deleted-entry store with its work slot.
   p.dir.SortKeys[1].Key = std::string(DirectoryRecord::FieldWidth, ' ');
   if (p.deleted.DeletedEntries.size() < 11) p.deleted.DeletedEntries.resize(11);
   p.deleted.DeletedEntries[0].Name = std::string(DirectoryRecord::FieldWidth, ' ');
   // The version screen for two seconds; keys do not shorten it.
-  ShowVersionScreen(p);
   DELAY(tk, 2);
   // The serial port.
   ComPortSetup(p);

@@ -229,7 +229,7 @@ void KEYCAL(Toolkit& tk, int& month, int& year, std::string& position, int fg, i
       if (key) code = KeyCodeOf(*key);
     }
     if (!code) {
-      tk.m.Idle();
+      tk.m.Idle(clockRow != 0 ? UntilNextSecond(tk) : Machine::NoDeadline);
       continue;
     }
     if (*code == key::Enter || *code == key::Esc) {

@@ -58,7 +58,7 @@ int16_t NextKey(Toolkit& tk, int attribute) {
     if (right) return 27;
     if (left) return 13;
     if (key) return KeyCodeOf(*key);
-    tk.m.Idle();
+    tk.m.Idle(UntilNextSecond(tk));
   }
 }
 

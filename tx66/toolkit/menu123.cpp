@@ -134,7 +134,7 @@ class MenuBar {
   }
 
   int16_t Wait() {
-    return WaitForKey(tk_, mousePresent_, [] {}, [this] { return MouseKey(); });
+    return WaitForKey(tk_, mousePresent_, [] { return Machine::NoDeadline; }, [this] { return MouseKey(); });
   }
 
   void Step(int by) {

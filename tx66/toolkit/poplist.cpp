@@ -184,11 +184,13 @@ class PopList {
     Draw();
   }
 
-  bool BlankingDue() {
-    if (blankSeconds_ == 0) return false;
+  // Seconds until the screen is blanked (0 or less: due now); NoDeadline
+  // without a blanking time.
+  double UntilBlanking() {
+    if (blankSeconds_ == 0) return Machine::NoDeadline;
     double idle = Now() - activity_;
     if (idle < 0) idle += kSecondsPerDay;  // the clock passed midnight
-    return idle >= blankSeconds_;
+    return blankSeconds_ - idle;
   }
 
   // Blacks the screen until a key or a button press, which is not taken as
@@ -252,8 +254,13 @@ class PopList {
     return WaitForKey(
         tk_, mousePresent_,
         [this] {
-          if (clockRow_ != 0) CLOCK(tk_, clockRow_);
-          if (BlankingDue()) BlankScreen();
+          double due = Machine::NoDeadline;
+          if (clockRow_ != 0) {
+            CLOCK(tk_, clockRow_);
+            due = UntilNextSecond(tk_);
+          }
+          if (UntilBlanking() <= 0) BlankScreen();
+          return std::min(due, UntilBlanking());
         },
         [this] { return MouseKey(); });
   }

@@ -21,17 +21,19 @@ inline PointerReading ReadPointer(Toolkit& tk) {
 }
 
 // Repeats passes until a key arrives or the mouse stands for one. beforePass()
-// runs at the start of every pass; mouseKey() answers the key a click stands
-// for, or 0 for nothing (it is asked only with a mouse present).
+// runs at the start of every pass and answers the seconds until it next has
+// something to do (Machine::NoDeadline for nothing), which bounds the idle
+// wait; mouseKey() answers the key a click stands for, or 0 for nothing (it is
+// asked only with a mouse present).
 template <class BeforePass, class MouseKey>
 int16_t WaitForKey(Toolkit& tk, bool mousePresent, BeforePass beforePass, MouseKey mouseKey) {
   for (;;) {
-    beforePass();
+    const double due = beforePass();
     if (mousePresent) {
       int16_t key = mouseKey();
       if (key != 0) return key;
     }
     if (auto stroke = ReadKey(tk)) return KeyCodeOf(*stroke);
-    tk.m.Idle();
+    tk.m.Idle(due);
   }
 }

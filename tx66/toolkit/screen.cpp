@@ -176,7 +176,10 @@ void StatusLine(Toolkit& tk, const std::string& text) {
   SetPrintColours(tk, back, back);
   Locate(tk, 25, 1);
   Print(tk, std::string(kCols, ' '));
-  if (text.empty()) return;
+  if (text.empty()) {
+    ShowNow(tk);
+    return;
+  }
 
   std::string t = text.substr(0, 71);
   Locate(tk, 25, RoundHalfEven(36.5 - static_cast<int>(t.size()) / 2.0));
@@ -186,7 +189,10 @@ void StatusLine(Toolkit& tk, const std::string& text) {
   Print(tk, t + "  ");
   SetPrintColours(tk, kBlinkingWhite, back);
   Print(tk, mark);
+  ShowNow(tk);
 }
+
+void ShowNow(Toolkit& tk) { tk.m.Render(); }
 
 // Texts longer than 76 characters are cut so that the window stays between
 // columns 1 and 80.
@@ -391,7 +397,7 @@ void WaitMouseRelease(Toolkit& tk) {
     int left = 0, right = 0;
     MouseButtonsDown(tk, left, right);
     if (left == 0 && right == 0) return;
-    tk.m.Idle();
+    tk.m.Idle(Machine::NoDeadline);  // the release comes as input
   }
 }
 
@@ -423,7 +429,7 @@ void WaitKeyOrClick(Toolkit& tk, int16_t& code) {
     key = ReadKey(tk);
     MousePressCounts(tk, left, right);
     if (key || left || right) break;
-    tk.m.Idle();
+    tk.m.Idle(Machine::NoDeadline);
   }
   WaitMouseRelease(tk);
   if (right)

@@ -26,6 +26,10 @@ void NewScreen(Toolkit& tk);
 // Clears row 25 and shows the text centred between two blinking marks; texts
 // of more than 71 characters are cut to 71.
 void StatusLine(Toolkit& tk, const std::string& text);
+// Sends what is drawn to the terminal now: before work that does not wait
+// (loading, sorting, rewriting a file), so that the message shown for it is
+// seen while it runs. The status line does it itself.
+void ShowNow(Toolkit& tk);
 // Centre point for a pop-up of the given size in a screen quadrant; answers the
 // status (0, or -2 for an unknown quadrant, which becomes 0).
 int SETQUAD(Toolkit& tk, int& quadrant, int& row, int& col, int width, int height);

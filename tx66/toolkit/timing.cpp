@@ -2,6 +2,8 @@
 // the running time of day on the title band (CLOCK).
 #include "tx66/toolkit/timing.h"
 
+#include <cmath>
+
 #include "platform/keys.h"
 #include "tx66/toolkit/screen.h"
 #include "tx66/toolkit/text.h"
@@ -44,7 +46,7 @@ void WAIT(Toolkit& tk, double& seconds, int& escaped) {
       return;
     }
     // Other keys are swallowed and left presses ignored.
-    if (!key && !left) tk.m.Idle();
+    if (!key && !left) tk.m.Idle(seconds - SecondsSince(tk, start));
   }
 }
 
@@ -53,7 +55,12 @@ void WAIT(Toolkit& tk, double& seconds, int& escaped) {
 // that the last tick of the day jumps over still ends the wait.
 void DELAY(Toolkit& tk, double seconds) {
   double start = tk.m.Time().TimeOfDay();
-  while (SecondsSince(tk, start) < seconds) tk.m.Idle();
+  for (double passed; (passed = SecondsSince(tk, start)) < seconds;) tk.m.Idle(seconds - passed);
+}
+
+double UntilNextSecond(Toolkit& tk) {
+  const double now = tk.m.Time().TimeOfDay();
+  return std::floor(now) + 1 - now;
 }
 
 void CLOCK(Toolkit& tk, int row) {

@@ -9,3 +9,6 @@ void WAIT(Toolkit& tk, double& seconds, int& escaped);
 void DELAY(Toolkit& tk, double seconds);
 // Shows the time of day at (row, 68) when it has changed since last shown.
 void CLOCK(Toolkit& tk, int row);
+// Seconds until the time of day reaches its next whole second, when the
+// running clock next changes: the time a loop showing it gives the idle wait.
+double UntilNextSecond(Toolkit& tk);

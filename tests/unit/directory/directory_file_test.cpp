@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "formats/directory_record.h"
 #include "formats/text.h"
@@ -124,6 +125,44 @@ TEST_F(DirectoryFileTest, MoreRecordsThanTheSizeLimit) {
   EXPECT_EQ(Load(), 0);
   EXPECT_EQ(d().RecordCount, 601);
   EXPECT_EQ(d().DirectoryEntries[600], Entry(600));
+}
+
+// A file read in large pieces: every entry lands in its place, the last one
+// read is in RecordBuffer, and a smaller file loaded after it leaves no entry
+// of the larger one behind.
+TEST_F(DirectoryFileTest, ALargeFileThenASmallOne) {
+  s().SizeLimit = 3001;
+  CreateTables(*p);
+  dir.Write("TEST.DIR", DirectoryBytes(2500));
+  EXPECT_EQ(Load(), 0);
+  EXPECT_EQ(d().RecordCount, 2501);
+  for (int i : {1, 1023, 1024, 1025, 2047, 2048, 2049, 2500}) {
+    EXPECT_EQ(d().DirectoryEntries[i], Entry(i)) << i;
+    EXPECT_EQ(d().SortKeys[i].RecordNumber, i + 1) << i;
+  }
+  EXPECT_EQ(d().RecordBuffer, Entry(2500));
+
+  dir.Write("TEST.DIR", DirectoryBytes(2));
+  EXPECT_EQ(Load(), 0);
+  EXPECT_EQ(d().RecordCount, 3);
+  EXPECT_EQ(d().DirectoryEntries[2], Entry(2));
+  EXPECT_EQ(d().RecordBuffer, Entry(2));
+  for (int i : {0, 3, 1024, 2500, 3002}) EXPECT_EQ(d().DirectoryEntries[i], DirectoryRecord{}) << i;
+  EXPECT_EQ(d().DirectoryEntries.size(), 3003u);
+  EXPECT_EQ(d().ListLines[3], "");
+}
+
+// The messages of a load and its sort reach the terminal while they work,
+// not only at the next wait for input.
+TEST_F(DirectoryFileTest, ItsMessagesAreSentWhileItWorks) {
+  p->Configuration.SortType = 1;
+  dir.Write("TEST.DIR", DirectoryBytes(3));
+  std::vector<std::string> sent;
+  sim.onRender = [&sent](SimMachine& m) { sent.push_back(Trim(m.RowText(25))); };
+  EXPECT_EQ(Load(), 0);
+  sim.onRender = nullptr;
+  EXPECT_EQ(sent, (std::vector<std::string>{"\x0F  Reading the directory...please wait...  \x0F",
+                                            "\x0F  Sorting  3 records - - please wait...  \x0F"}));
 }
 
 TEST_F(DirectoryFileTest, RecordCountBeyondSixteenBits) {

@@ -108,6 +108,31 @@ TEST_F(SearchSortTest, OrderOfTheList) {
   }
 }
 
+// Many equal keys in three spellings: the order among them is the one the
+// shell sort's exchanges give, many gaps and passes deep.
+TEST_F(SearchSortTest, ManyEqualKeysKeepTheOrderOfTheShellSort) {
+  const char* names[] = {"smith", "Smith", "SMITH", "jones", "Adams"};
+  std::vector<Entry> entries;
+  for (int i = 0; i < 40; ++i) entries.push_back(Entry{names[(i * 7 + i / 5) % 5]});
+  Load(entries, 1);
+  EXPECT_EQ(Records(), (std::vector<int>{22, 13, 4,  20, 36, 29, 38, 11, 15, 17, 24, 33, 6,  40,
+                                         8,  31, 12, 7,  5,  19, 2,  3,  14, 25, 26, 27, 28, 9,
+                                         10, 21, 32, 23, 34, 35, 16, 37, 18, 39, 30, 41}));
+  // Sorting again changes nothing, and the lines follow the keys.
+  RebuildSortKeys(*p);
+  EXPECT_EQ(Records().front(), 22);
+  EXPECT_EQ(Lines().front(), "Adams");
+  EXPECT_EQ(Lines().back(), "smith");
+}
+
+// A key compares by all its 32 bytes: a difference in the last one counts,
+// and bytes above 127 sort after every letter in any word of the key.
+TEST_F(SearchSortTest, TheWholeKeyCounts) {
+  const std::string base(31, 'a');
+  Load({{base + "c"}, {base + "B"}, {std::string(8, 'a') + "\xE9"}, {std::string(8, 'A') + "z"}}, 1);
+  EXPECT_EQ(Records(), (std::vector<int>{3, 2, 5, 4}));
+}
+
 TEST_F(SearchSortTest, SortingSaysSoAndSoundsTheHighTone) {
   struct {
     int sortType;
@@ -178,6 +203,23 @@ TEST_F(SearchTest, FindsInFileOrderRepeatsAndDoesNotWrap) {
   EXPECT_EQ(hit, 4);
   EXPECT_EQ(reports, 2);
   EXPECT_TRUE(sim.ScriptDone());
+}
+
+// The search is case-blind on the stored text, a needle may end on a
+// field's last byte, and fields do not run into each other.
+TEST_F(SearchTest, CaseBlindAndWithinOneField) {
+  Load({{"ab", std::string(30, ' ') + "cD"}, {std::string(31, ' ') + "x", "yz"}, {"o'BRIEN"}}, 1);
+  struct {
+    std::string text;
+    int16_t hit;
+  } cases[] = {{"cd", 1}, {"CD", 1}, {"o'brien", 3}, {"xy", 0}, {"X", 2}};
+  for (const auto& c : cases) {
+    int16_t hit = 0;
+    p->sel.SearchText = c.text;
+    if (c.hit == 0) sim.ThenKey(27);  // the not-found report
+    SearchDirectory(*p, -1, hit);
+    EXPECT_EQ(hit, c.hit) << c.text;
+  }
 }
 
 TEST_F(SearchTest, NothingToSearchFor) {

@@ -37,6 +37,32 @@ TEST(Text, TrimAndPad) {
   EXPECT_EQ(PadField("abc", -1), "");
 }
 
+TEST(Text, ContainsUpperIsCaseBlindOnTheText) {
+  const std::string field = "12 Smithfield Rd" + std::string(16, ' ');
+  struct {
+    std::string text, needle;
+    bool found;
+  } const cases[] = {
+      {field, "SMITH", true},
+      {field, "RD ", true},
+      {field, "FIELD RD", true},   // across the eight-byte steps
+      {field, "SMITHS", false},
+      {field, "smith", false},     // the needle is taken as it is (capitals)
+      {field, std::string(17, ' '), false},
+      {field, std::string(16, ' '), true},
+      {field, "", true},
+      {"ab", "ABC", false},
+      {"a\xe9" "b", "\xe9" "B", true},  // only a to z change case
+      {"A\xc9" "B", "\xe9" "B", false},
+      {std::string("x\0y", 3), std::string("\0Y", 2), true},
+      {std::string(100, 'a') + "end", "AEND", true},  // a long text
+      {std::string(40, 'q') + "z", "QZ", true},
+      {"_x", "X", true},
+      {"`", "@", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ContainsUpper(c.text, c.needle), c.found) << c.text << "|" << c.needle;
+}
+
 TEST(Text, NumbersAsTheProgramWritesThem) {
   struct {
     int64_t n;

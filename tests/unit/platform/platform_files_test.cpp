@@ -273,6 +273,11 @@ TEST_F(Files, RandomRecords) {
   ASSERT_EQ(files.Open(2, "T:\\PART.DIR", FileMode::Random, 4), 0);
   EXPECT_EQ(files.GetRecord(2, 3, bytes), 0);
   EXPECT_EQ(bytes, std::string("90\0\0", 4));
+  // Several records in one read give what one read each gives, in order.
+  EXPECT_EQ(files.GetRecords(2, 2, 3, bytes), 0);
+  EXPECT_EQ(bytes, std::string("567890\0\0\0\0\0\0", 12));
+  EXPECT_EQ(files.GetRecords(2, 1, 0, bytes), err::BadRecordNumber);
+  EXPECT_EQ(files.GetRecords(2, 0, 2, bytes), err::BadRecordNumber);
 }
 
 TEST_F(Files, FailedWritesAndSyncsAreReportedAndStay) {

@@ -30,6 +30,12 @@ std::vector<std::string> Numbered(int count) {
   return items;
 }
 
+// A machine of its own for one case of a table.
+struct FreshMachine {
+  SimMachine sim;
+  Toolkit toolkit{sim};
+};
+
 class PopListTest : public ToolkitTest {
  protected:
   PopListTest() { settings().SoundOn = 0; }  // the list's tones sound anyway
@@ -391,6 +397,38 @@ TEST_F(PopListTest, ScreenGoesBlackAfterTheBlankingTimeAndTheWakingKeyIsSwallowe
     if (k.black) {
       EXPECT_EQ(after, before);
     }
+  }
+}
+
+// While the list waits, the machine is told when something is next due: the
+// next change of the running clock's second, the blanking time, or nothing.
+TEST_F(PopListTest, TheIdleWaitIsToldWhatIsDue) {
+  struct Case {
+    const char* name;
+    int clockRow;
+    double blankSeconds;
+    double atLeast, atMost;
+  } cases[] = {
+      {"nothing due", 0, 0, Machine::NoDeadline, Machine::NoDeadline},
+      {"blanking", 0, 300, 299.8, 300},
+      {"clock", 3, 0, 0.05, 1},
+      {"clock and blanking", 3, 300, 0.05, 1},
+      {"blanking sooner than the clock", 3, 0.5, 0.05, 0.5},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    FreshMachine f;
+    f.sim.clock.Set(5, 19, 1991, 10, 0, 0.5);
+    double told = 0;
+    f.sim.Then([&](SimMachine& m) { told = m.idleSeconds; });
+    f.sim.ThenKey(27);
+    int clockRow = k.clockRow, rows = 3, selection = 1, shadow = 0;
+    std::string title = "PICK", position = "3:10";
+    const std::vector<std::string> items = Numbered(3);
+    POPLIST(f.toolkit, title, rows, 3, items, kFg, kBg, kTitleFg, kTitleBg, position, shadow, selection, clockRow,
+            k.blankSeconds);
+    EXPECT_GE(told, k.atLeast);
+    EXPECT_LE(told, k.atMost);
   }
 }
 

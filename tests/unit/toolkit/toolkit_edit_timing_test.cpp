@@ -2,6 +2,7 @@
 // simulated machine.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/keys.h"
@@ -270,6 +271,51 @@ TEST_F(TimingTest, DelayAcrossMidnight) {
     DELAY(tk(), c.seconds);
     EXPECT_EQ(sim.clock.Time(), c.end) << c.name << " from " << start;
     EXPECT_LE(sim.idleCalls - idle, c.seconds * 18.2 + 2) << c.name;
+  }
+}
+
+// A wait tells the machine how long it has left, and a field with the
+// running clock the time until the shown second changes: one tick less and
+// the clock still shows the same time, that many ticks and it has changed.
+TEST_F(TimingTest, IdleWaitsAreToldWhatIsDue) {
+  sim.clock.Set(5, 19, 1991, 10, 0, 0);
+  sim.ThenPass(1);
+  sim.Then([](SimMachine& m) {
+    EXPECT_NEAR(m.idleSeconds, 36003 - m.clock.TimeOfDay(), 1e-9);
+    m.Key(key::Esc);
+  });
+  double seconds = 3;
+  int escaped = 0;
+  WAIT(tk(), seconds, escaped);
+  EXPECT_EQ(escaped, -1);
+
+  // A wait for a key or a click has nothing due.
+  sim.Then([](SimMachine& m) {
+    EXPECT_EQ(m.idleSeconds, Machine::NoDeadline);
+    m.Type("k");
+  });
+  int16_t code = 0;
+  WaitKeyOrClick(tk(), code);
+  EXPECT_EQ(code, 'k');
+
+  for (double second : {0.0, 0.3, 0.97}) {
+    FreshMachine f;
+    f.sim.clock.Set(5, 19, 1991, 13, 5, 9 + second);
+    f.sim.Then([second](SimMachine& m) {
+      const auto ticks = static_cast<int64_t>(std::ceil(m.idleSeconds * Clock::TicksPerSecond - 1e-9));
+      EXPECT_GE(ticks, 1) << second;
+      const std::string shown = m.clock.Time();
+      m.clock.ticks += ticks - 1;
+      EXPECT_EQ(m.clock.Time(), shown) << second;
+      m.clock.Tick();
+      EXPECT_NE(m.clock.Time(), shown) << second;
+      m.Key(key::Enter);
+    });
+    std::string text;
+    int16_t key = 0;
+    Locate(f.tk(), 10, 11);
+    EditField(f.tk(), text, 11, 20, key);
+    EXPECT_EQ(key, key::Enter);
   }
 }
 
