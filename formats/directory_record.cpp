@@ -9,14 +9,17 @@ namespace {
 constexpr int ReservedOffset = 192;
 constexpr std::string_view HeaderMark = "TELOX6";
 // The text fields in record order, numbered 1 to 6 by Field and SetField.
-constexpr std::string DirectoryRecord::*FieldMembers[DirectoryRecord::FieldCount] = {
+constexpr FieldText DirectoryRecord::*FieldMembers[DirectoryRecord::FieldCount] = {
     &DirectoryRecord::Name,     &DirectoryRecord::Address1, &DirectoryRecord::Address2,
     &DirectoryRecord::Address3, &DirectoryRecord::Phone,    &DirectoryRecord::Note};
 }  // namespace
 
+// The fields lie in place, so a record in memory is no larger than on disk.
+static_assert(sizeof(DirectoryRecord) == DirectoryRecord::RecordLength);
+
 std::string DirectoryRecord::Encode() const {
   std::string bytes(RecordLength, '\0');
-  for (int i = 1; i <= FieldCount; ++i) CopyPadded(bytes.data() + (i - 1) * FieldWidth, Field(i), FieldWidth);
+  for (int i = 1; i <= FieldCount; ++i) std::memcpy(bytes.data() + (i - 1) * FieldWidth, Field(i).data(), FieldWidth);
   const auto value = static_cast<uint16_t>(Reserved);
   bytes[ReservedOffset] = static_cast<char>(value & 0xFF);
   bytes[ReservedOffset + 1] = static_cast<char>(value >> 8);
@@ -42,26 +45,26 @@ void DecodeInto(std::string_view bytes, DirectoryRecord& record) {
   record.Reserved = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
 }
 
-const std::string& DirectoryRecord::Field(int i) const {
-  static const std::string blank(FieldWidth, ' ');
+const FieldText& DirectoryRecord::Field(int i) const {
+  static const FieldText blank;
   return i >= 1 && i <= FieldCount ? this->*FieldMembers[i - 1] : blank;
 }
 
 void DirectoryRecord::SetField(int i, std::string_view value) {
-  if (i >= 1 && i <= FieldCount) AssignPadded(this->*FieldMembers[i - 1], value, FieldWidth);
+  if (i >= 1 && i <= FieldCount) this->*FieldMembers[i - 1] = value;
 }
 
 DirectoryRecord NewDirectoryHeader() {
   DirectoryRecord header;
-  header.Name = PadField("TELOX60 DIRECTORY", DirectoryRecord::FieldWidth);
-  header.Address1 = PadField("For ID purposes only", DirectoryRecord::FieldWidth);
-  header.Address2 = PadField("Do not change or delete", DirectoryRecord::FieldWidth);
+  header.Name = "TELOX60 DIRECTORY";
+  header.Address1 = "For ID purposes only";
+  header.Address2 = "Do not change or delete";
   return header;
 }
 
 DirectoryRecord ConverterDirectoryHeader() {
   DirectoryRecord header = DirectoryRecord::Decode(std::string_view());
-  header.Name = PadField("TELOX6 DIRECTORY", DirectoryRecord::FieldWidth);
+  header.Name = "TELOX6 DIRECTORY";
   return header;
 }
 

@@ -15,23 +15,25 @@
 #include <string>
 #include <string_view>
 
+#include "formats/field_text.h"
+
 struct DirectoryRecord {
   static constexpr int RecordLength = 194;
-  static constexpr int FieldWidth = 32;
+  static constexpr int FieldWidth = FieldText::Width;
   static constexpr int FieldCount = 6;
 
-  // Each text field holds exactly FieldWidth bytes. A record made here starts
-  // with blank fields and Reserved 0.
-  std::string Name = std::string(FieldWidth, ' ');
-  std::string Address1 = std::string(FieldWidth, ' ');
-  std::string Address2 = std::string(FieldWidth, ' ');
-  std::string Address3 = std::string(FieldWidth, ' ');
-  std::string Phone = std::string(FieldWidth, ' ');
-  std::string Note = std::string(FieldWidth, ' ');
+  // The fields in the record's own layout, each exactly FieldWidth bytes held
+  // in place: a table of records allocates nothing per record. A record made
+  // here starts with blank fields and Reserved 0.
+  FieldText Name;
+  FieldText Address1;
+  FieldText Address2;
+  FieldText Address3;
+  FieldText Phone;
+  FieldText Note;
   int16_t Reserved = 0;
 
-  // The 194 bytes of the record. A field that is not exactly FieldWidth bytes
-  // long is padded with blanks or cut first.
+  // The 194 bytes of the record, the field bytes as they are.
   std::string Encode() const;
   // The record held in `bytes`: the first 194 bytes; shorter input counts as
   // padded with zero bytes. Field bytes are kept as they are (zero bytes too).
@@ -39,7 +41,7 @@ struct DirectoryRecord {
 
   // Field 1..6 (Name, Address1, Address2, Address3, Phone, Note), the order of
   // the record and of the sort types. Any other number answers a blank field.
-  const std::string& Field(int i) const;
+  const FieldText& Field(int i) const;
   // Stores `text` into field 1..6, padded with blanks or cut to FieldWidth.
   // Any other number changes nothing.
   void SetField(int i, std::string_view text);
@@ -56,8 +58,8 @@ DirectoryRecord NewDirectoryHeader();
 // with blanks, every other byte of the record zero.
 DirectoryRecord ConverterDirectoryHeader();
 
-// Decode into an existing record, whose fields keep their storage: a load of
-// many records allocates nothing per record once the table exists.
+// Decode into an existing record: a load of many records into a table that
+// exists allocates nothing per record.
 void DecodeInto(std::string_view bytes, DirectoryRecord& record);
 
 // True when the first 32 bytes of a record (or of its Name) contain "TELOX6".

@@ -50,7 +50,7 @@ std::string Folded(const std::string& line) {
   return out.append(line, at, std::string::npos).append("\r\n");
 }
 
-std::string FieldText(const std::string& field) { return Cp437ToUtf8(TrimRight(field)); }
+std::string FieldUtf8(std::string_view field) { return Cp437ToUtf8(TrimRight(field)); }
 
 // --- import: content lines ---
 
@@ -349,13 +349,13 @@ void CardToContact(const std::vector<Property>& props, int beginLine, const std:
 
 std::string VcardOf(const DirectoryRecord& entry, const PrefixTexts* prefixTable) {
   std::string card = Folded(CardBegin) + Folded("VERSION:4.0");
-  const std::string name = FieldText(entry.Name);
+  const std::string name = FieldUtf8(entry.Name);
   card += Folded("FN:" + Escape(name));
   if (const size_t comma = name.find(','); comma != std::string::npos) {
     const std::string last = Trim(name.substr(0, comma)), first = Trim(name.substr(comma + 1));
     if (!last.empty() && !first.empty()) card += Folded("N:" + Escape(last) + ";" + Escape(first) + ";;;");
   }
-  const std::string phone = FieldText(entry.Phone);
+  const std::string phone = FieldUtf8(entry.Phone);
   if (!phone.empty()) {
     card += Folded("TEL;VALUE=text;PREF=1:" + Escape(phone));
     if (prefixTable) {
@@ -365,15 +365,15 @@ std::string VcardOf(const DirectoryRecord& entry, const PrefixTexts* prefixTable
       if (!expanded.empty() && expanded != phone) card += Folded("TEL;VALUE=text:" + Escape(expanded));
     }
   }
-  std::vector<std::string> lines = {FieldText(entry.Address1), FieldText(entry.Address2),
-                                    FieldText(entry.Address3)};
+  std::vector<std::string> lines = {FieldUtf8(entry.Address1), FieldUtf8(entry.Address2),
+                                    FieldUtf8(entry.Address3)};
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   if (!lines.empty()) {
     std::string street;
     for (size_t i = 0; i < lines.size(); ++i) street += (i ? "\n" : "") + lines[i];
     card += Folded("ADR:;;" + Escape(street) + ";;;;");
   }
-  const std::string note = FieldText(entry.Note);
+  const std::string note = FieldUtf8(entry.Note);
   if (!note.empty()) card += Folded("NOTE:" + Escape(note));
   return card + Folded(CardEnd);
 }

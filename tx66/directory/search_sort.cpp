@@ -98,7 +98,7 @@ void SortDirectory(Program& p) {
       line.clear();
       continue;
     }
-    line.assign(TrimRightView(lineIsKey ? d.SortKeys[i].Key.View() : d.DirectoryEntries[index].Field(field)));
+    line.assign(TrimRightView(lineIsKey ? d.SortKeys[i].Key.View() : d.DirectoryEntries[index].Field(field).View()));
   }
 }
 

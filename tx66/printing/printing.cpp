@@ -93,7 +93,7 @@ std::vector<std::string> LongEntry(const Program& p, const DirectoryRecord& r) {
 
 // The line of one entry in the short listing: the name and the number.
 std::vector<std::string> ShortEntry(const Program& p, const DirectoryRecord& r) {
-  return {r.Name + " " + ExpandedPhone(p, r)};
+  return {std::string(r.Name) + " " + ExpandedPhone(p, r)};
 }
 
 // How a directory listing looks.

@@ -1,37 +1,14 @@
 #pragma once
 // The in-memory directory: the entries of the open directory file, their sort
 // keys in display order, and the lines of the directory list.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formats/directory_record.h"
+#include "formats/field_text.h"
 #include "formats/text.h"
-
-// A text of exactly one record field's width (32 bytes), blank padded, held
-// in place: a table of them costs no allocation per element.
-class FieldText {
- public:
-  static constexpr int Width = DirectoryRecord::FieldWidth;
-  FieldText() { bytes_.fill(' '); }
-  FieldText(std::string_view s) { *this = s; }  // NOLINT: texts convert
-  // Stores the text padded with blanks or cut to the width.
-  FieldText& operator=(std::string_view s) {
-    CopyPadded(bytes_.data(), s, Width);
-    return *this;
-  }
-  std::string_view View() const { return {bytes_.data(), bytes_.size()}; }
-  operator std::string_view() const { return View(); }  // NOLINT
-  operator std::string() const { return std::string(View()); }  // NOLINT
-  bool operator==(const FieldText&) const = default;
-  friend bool operator==(const FieldText& a, std::string_view b) { return a.View() == b; }
-  const char* data() const { return bytes_.data(); }
-
- private:
-  std::array<char, Width> bytes_;
-};
 
 struct SortKey {
   FieldText Key;  // 32 characters

@@ -184,7 +184,7 @@ TEST_F(PrefixEditorTest, PanelShowsTheNewPrefixAtOnce) {
     throw Stop{};
   });
   EXPECT_THROW(MainMenu(*p), Stop);
-  EXPECT_EQ(p->dir.DirectoryEntries[1].Phone.substr(0, 9), "A555-0101");  // the entry keeps its letter
+  EXPECT_EQ(p->dir.DirectoryEntries[1].Phone.View().substr(0, 9), "A555-0101");  // the entry keeps its letter
 }
 
 }  // namespace
