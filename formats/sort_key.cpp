@@ -2,7 +2,9 @@
 #include "formats/sort_key.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "formats/text.h"
 
@@ -12,14 +14,6 @@ namespace {
 constexpr int KeyWidth = DirectoryRecord::FieldWidth;
 constexpr int WordsPerKey = KeyWidth / 8;
 constexpr uint64_t kOnes = 0x0101010101010101ull;
-
-// A key as the sort compares it: upper-cased and held as four 64-bit words,
-// each of eight bytes with the first in the highest place, so that comparing
-// the words as numbers compares the 32 bytes by character code.
-struct PreparedKey {
-  uint64_t words[WordsPerKey];
-  auto operator<=>(const PreparedKey&) const = default;
-};
 
 // The eight bytes with a to z made A to Z, all at once: a byte below 128
 // whose value lies in a..z loses the bit 32.
@@ -31,16 +25,50 @@ uint64_t UpperWord(uint64_t x) {
   return x - (letters >> 2);
 }
 
-PreparedKey Prepare(std::string_view key) {
-  char padded[KeyWidth];
-  CopyPadded(padded, key, KeyWidth);
-  PreparedKey k{};
-  for (int w = 0; w < WordsPerKey; ++w) {
-    uint64_t bytes = 0;
-    for (int b = 0; b < 8; ++b) bytes = (bytes << 8) | static_cast<unsigned char>(padded[w * 8 + b]);
-    k.words[w] = UpperWord(bytes);
+// Bytes 8w to 8w + 7 of a key as the sort compares them: upper-cased, the
+// first in the highest place, so that comparing words as numbers compares the
+// bytes by character code. A key shorter than 32 bytes counts as padded with
+// blanks.
+uint64_t KeyWord(std::string_view key, int w) {
+  const size_t at = static_cast<size_t>(w) * 8;
+  uint64_t bytes = 0;
+  if (key.size() >= at + 8) {
+    std::memcpy(&bytes, key.data() + at, 8);
+    if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+  } else {
+    for (size_t b = at; b < at + 8; ++b)
+      bytes = (bytes << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : static_cast<unsigned char>(' '));
   }
-  return k;
+  return UpperWord(bytes);
+}
+
+// What the sort of the keys moves: one word of a key beside the key's index.
+struct KeyedWord {
+  uint64_t word;
+  uint32_t index;
+};
+
+// Sorts [begin, end) by word `w` of their keys, then each run of elements
+// whose words are equal by the next word, down to the last: the elements end
+// in the order of their whole keys, and each key is read once per word, not
+// once per comparison.
+void SortByWords(KeyedWord* begin, KeyedWord* end, int w, const KeyAt& keyAt) {
+  for (KeyedWord* e = begin; e != end; ++e) e->word = KeyWord(keyAt(static_cast<int>(e->index)), w);
+  std::sort(begin, end, [](const KeyedWord& a, const KeyedWord& b) { return a.word < b.word; });
+  if (w + 1 == WordsPerKey) return;
+  for (KeyedWord* run = begin; run != end;) {
+    KeyedWord* runEnd = run + 1;
+    while (runEnd != end && runEnd->word == run->word) ++runEnd;
+    if (runEnd - run > 1) SortByWords(run, runEnd, w + 1, keyAt);
+    run = runEnd;
+  }
+}
+
+// True when two keys are equal compared upper-cased over 32 bytes.
+bool SameKey(std::string_view a, std::string_view b) {
+  for (int w = 0; w < WordsPerKey; ++w)
+    if (KeyWord(a, w) != KeyWord(b, w)) return false;
+  return true;
 }
 
 // What the shell sort moves: the rank of a key among the keys (equal keys
@@ -52,20 +80,16 @@ uint32_t RankOf(RankedKey e) { return static_cast<uint32_t>(e >> 32); }
 int IndexOf(RankedKey e) { return static_cast<int>(e & 0xFFFFFFFFu); }
 
 // Elements 1..n of the answer are the ranked keys in the given order.
-std::vector<RankedKey> Rank(std::span<const std::string_view> keys) {
-  struct Keyed {
-    PreparedKey key;
-    int index;
-  };
-  const int n = static_cast<int>(keys.size());
-  std::vector<Keyed> byKey(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) byKey[i] = {Prepare(keys[i]), i};
-  std::sort(byKey.begin(), byKey.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+std::vector<RankedKey> Rank(int n, const KeyAt& keyAt) {
+  std::vector<KeyedWord> byKey(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) byKey[i].index = static_cast<uint32_t>(i);
+  SortByWords(byKey.data(), byKey.data() + n, 0, keyAt);
   std::vector<RankedKey> ranked(static_cast<size_t>(n) + 1);
   uint32_t rank = 0;
   for (int k = 0; k < n; ++k) {
-    if (k > 0 && byKey[k - 1].key != byKey[k].key) ++rank;
-    ranked[byKey[k].index + 1] = (static_cast<RankedKey>(rank) << 32) | static_cast<uint32_t>(byKey[k].index);
+    const uint32_t index = byKey[k].index;
+    if (k > 0 && !SameKey(keyAt(static_cast<int>(byKey[k - 1].index)), keyAt(static_cast<int>(index)))) ++rank;
+    ranked[index + 1] = (static_cast<RankedKey>(rank) << 32) | index;
   }
   return ranked;
 }
@@ -92,15 +116,15 @@ std::string KeyOf(int sortType, const DirectoryRecord& entry, const PrefixTexts&
 }
 
 std::vector<int> DisplayOrder(const std::vector<std::string>& keys) {
-  const std::vector<std::string_view> views(keys.begin(), keys.end());
-  return DisplayOrder(views);
+  return DisplayOrder(static_cast<int>(keys.size()), [&keys](int i) { return std::string_view(keys[i]); });
 }
 
-std::vector<int> DisplayOrder(std::span<const std::string_view> keys) {
+std::vector<int> DisplayOrder(int n, const KeyAt& keyAt) {
   // Elements 1 to n, as the list counts them; count is n + 1, the number of
   // records with the header, from which the first gap and the limits follow.
-  std::vector<RankedKey> e = Rank(keys);
-  const int count = static_cast<int>(keys.size()) + 1;
+  n = std::max(n, 0);
+  std::vector<RankedKey> e = Rank(n, keyAt);
+  const int count = n + 1;
   for (int gap = count; gap > 0; gap /= 2) {
     int limit = count - gap - 1;
     int lastSwap;
@@ -115,7 +139,7 @@ std::vector<int> DisplayOrder(std::span<const std::string_view> keys) {
       limit = lastSwap;
     } while (lastSwap != 0);
   }
-  std::vector<int> order(keys.size());
+  std::vector<int> order(static_cast<size_t>(n));
   for (size_t i = 0; i < order.size(); ++i) order[i] = IndexOf(e[i + 1]);
   return order;
 }

@@ -6,7 +6,7 @@
 //   1  Name            4  Address3
 //   2  Address1        5  Phone after prefix expansion
 //   3  Address2        6  Note
-#include <span>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +35,10 @@ std::string KeyOf(int sortType, const DirectoryRecord& entry, const PrefixTexts&
 // is the one of a shell sort with halving gaps and repeated passes per gap, so
 // that entries with equal keys come in the order the directory list shows them.
 std::vector<int> DisplayOrder(const std::vector<std::string>& keys);
-// The same for keys that stay where they are (each taken padded or cut to 32
-// characters): nothing is copied per key.
-std::vector<int> DisplayOrder(std::span<const std::string_view> keys);
+// Key i (0-based) of the entries to order, read where it lies.
+using KeyAt = std::function<std::string_view(int)>;
+// The same for `n` keys that stay where they are (each taken padded or cut to
+// 32 characters): nothing is copied per key, and the sort holds one word of a
+// key and its index per key.
+std::vector<int> DisplayOrder(int n, const KeyAt& keyAt);
 }  // namespace sortorder

@@ -75,9 +75,8 @@ void SortDirectory(Program& p) {
   if (sorts && entries > 1 &&
       static_cast<int>(d.SortKeys.size()) > entries) {
     // The keys are sorted where they are and put in their order once.
-    std::vector<std::string_view> keys(entries);
-    for (int i = 1; i <= entries; ++i) keys[i - 1] = d.SortKeys[i].Key.View();
-    PutInOrder(d.SortKeys, sortorder::DisplayOrder(keys), entries);
+    const auto keyAt = [&d](int i) { return d.SortKeys[i + 1].Key.View(); };
+    PutInOrder(d.SortKeys, sortorder::DisplayOrder(entries, keyAt), entries);
   }
 
   // The list lines, element i for SortKeys element i; the texts keep their

@@ -54,6 +54,11 @@ TEST(SortKey, DisplayOrder) {
       {"empty keys first", {"b", "", "a", ""}, {1, 3, 2, 0}},
       {"expanded numbers", {"555-1234", "1-555-1234"}, {1, 0}},
       {"bytes above 127 after the letters", {"\x82t", "zed", "Abe"}, {2, 1, 0}},
+      {"the bytes past the first eight decide",
+       {"Anderson, Mallory 2", "ANDERSON, Mallory 1", "anderson, Karl"},
+       {2, 1, 0}},
+      {"only 32 characters count", {std::string(32, 'b') + "a", std::string(33, 'a'), std::string(32, 'B') + "0"},
+       {1, 0, 2}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
