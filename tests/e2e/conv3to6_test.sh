@@ -54,7 +54,8 @@ keys Escape
 wait_for "Select a Function" && on_screen "No modem connected" && sleep 2.5
 keys Q Enter
 expect_screen "tx66 quits" "EXIT-STATUS 0"
-T kill-session -t "$session"
+# The session stays until the end: killing the server's last session makes the
+# server exit, and the next session could be started on the exiting server.
 
 # --- typed at the terminal ---
 session=typed
