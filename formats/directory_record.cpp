@@ -1,6 +1,8 @@
 // The 194-byte directory record, its encoding and the header record.
 #include "formats/directory_record.h"
 
+#include <cstddef>
+
 #include <cstring>
 
 #include "formats/text.h"
@@ -16,6 +18,9 @@ constexpr FieldText DirectoryRecord::*FieldMembers[DirectoryRecord::FieldCount] 
 
 // The fields lie in place, so a record in memory is no larger than on disk.
 static_assert(sizeof(DirectoryRecord) == DirectoryRecord::RecordLength);
+// TextFields reads the six fields as one run of bytes.
+static_assert(offsetof(DirectoryRecord, Note) ==
+              (DirectoryRecord::FieldCount - 1) * DirectoryRecord::FieldWidth);
 
 std::string DirectoryRecord::Encode() const {
   std::string bytes(RecordLength, '\0');

@@ -33,6 +33,10 @@ struct DirectoryRecord {
   FieldText Note;
   int16_t Reserved = 0;
 
+  // The six text fields as they lie in the record, one after the other
+  // (FieldCount * FieldWidth bytes, Name first).
+  std::string_view TextFields() const { return {Name.data(), FieldCount * FieldWidth}; }
+
   // The 194 bytes of the record, the field bytes as they are.
   std::string Encode() const;
   // The record held in `bytes`: the first 194 bytes; shorter input counts as

@@ -41,18 +41,25 @@ bool RestMatches(std::string_view text, size_t i, std::string_view upperNeedle) 
 }  // namespace
 
 bool ContainsUpper(std::string_view text, std::string_view upperNeedle) {
+  return FieldsContainUpper(text, text.size(), upperNeedle);
+}
+
+bool FieldsContainUpper(std::string_view text, size_t width, std::string_view upperNeedle) {
   if (upperNeedle.empty()) return true;
-  if (upperNeedle.size() > text.size()) return false;
+  if (upperNeedle.size() > width || upperNeedle.size() > text.size()) return false;
   const char first = upperNeedle.front();
   const char lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
   const size_t last = text.size() - upperNeedle.size();
+  // A match that starts at i lies within its field.
+  auto withinField = [&](size_t i) { return i % width + upperNeedle.size() <= width; };
   if constexpr (std::endian::native != std::endian::little) {
     for (size_t i = 0; i <= last; ++i)
-      if ((text[i] == first || text[i] == lower) && RestMatches(text, i, upperNeedle)) return true;
+      if ((text[i] == first || text[i] == lower) && withinField(i) && RestMatches(text, i, upperNeedle))
+        return true;
     return false;
   }
   // Eight bytes at a time, the places of the first byte (in either case)
-  // found at once: in a field that does not hold it, nothing more is done.
+  // found at once: where the text does not hold it, nothing more is done.
   const uint64_t firsts = kOnes * static_cast<unsigned char>(first);
   const uint64_t lowers = kOnes * static_cast<unsigned char>(lower);
   for (size_t base = 0; base <= last; base += 8) {
@@ -65,7 +72,8 @@ bool ContainsUpper(std::string_view text, std::string_view upperNeedle) {
     while (marks != 0) {
       const size_t i = base + static_cast<size_t>(std::countr_zero(marks)) / 8;
       if (i > last) break;
-      if ((text[i] == first || text[i] == lower) && RestMatches(text, i, upperNeedle)) return true;
+      if ((text[i] == first || text[i] == lower) && withinField(i) && RestMatches(text, i, upperNeedle))
+        return true;
       marks &= marks - 1;
     }
   }

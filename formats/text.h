@@ -52,6 +52,9 @@ char UpperChar(char c);
 // letters a to z made capitals; an empty needle occurs everywhere. Nothing is
 // copied, so a search over many fields allocates nothing.
 bool ContainsUpper(std::string_view text, std::string_view upperNeedle);
+// The same for a run of fields of `width` bytes each, one after the other: true
+// when one field holds the needle; a match across two fields does not count.
+bool FieldsContainUpper(std::string_view fields, size_t width, std::string_view upperNeedle);
 
 // The position of the first byte that is not a blank, npos when there is none.
 size_t FirstNonBlank(std::string_view s);

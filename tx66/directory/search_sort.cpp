@@ -153,8 +153,8 @@ void SearchDirectory(Program& p, int repeat, int16_t& hit) {
   const int last = std::min<int>(d.RecordCount - 1, static_cast<int>(d.DirectoryEntries.size()) - 1);
   for (int i = std::max<int>(hit, 0) + 1; i <= last; ++i) {
     const DirectoryRecord& e = d.DirectoryEntries[i];
-    if (ContainsUpper(e.Name, t) || ContainsUpper(e.Note, t) || ContainsUpper(e.Address1, t) ||
-        ContainsUpper(e.Address2, t) || ContainsUpper(e.Address3, t) || ContainsUpper(e.Phone, t)) {
+    // One pass over the six fields as they lie in the record.
+    if (FieldsContainUpper(e.TextFields(), DirectoryRecord::FieldWidth, t)) {
       hit = static_cast<int16_t>(i);
       return;
     }

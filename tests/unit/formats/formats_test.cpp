@@ -63,6 +63,18 @@ TEST(Text, ContainsUpperIsCaseBlindOnTheText) {
   for (const auto& c : cases) EXPECT_EQ(ContainsUpper(c.text, c.needle), c.found) << c.text << "|" << c.needle;
 }
 
+// Fields side by side: a needle found in one field counts, one that runs from a
+// field's end into the next does not.
+TEST(Text, FieldsContainUpperKeepsToEachField) {
+  const std::string fields = "abcd" "efgh" "ij  ";
+  struct {
+    const char* needle;
+    bool found;
+  } cases[] = {{"ABCD", true}, {"FG", true}, {"IJ", true}, {"J ", true}, {"DE", false},
+               {"CDEF", false}, {"H", true}, {"ABCDE", false}, {"", true}};
+  for (const auto& c : cases) EXPECT_EQ(FieldsContainUpper(fields, 4, c.needle), c.found) << c.needle;
+}
+
 TEST(Text, NumbersAsTheProgramWritesThem) {
   struct {
     int64_t n;
