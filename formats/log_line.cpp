@@ -96,7 +96,7 @@ std::string NoteText(std::string_view line) {
 
 bool ValidDate(std::string_view date) {
   if (date.empty()) return true;
-  if (date.size() != 8) return false;
+  if (date.size() != 8 || !std::all_of(date.begin(), date.end(), IsDigit)) return false;
   const std::string_view mm = date.substr(0, 2), dd = date.substr(2, 2), yyyy = date.substr(4, 4);
   // Comparisons of texts by character codes, as the range dialog makes them.
   if (mm < "01" || mm > "12") return false;

@@ -52,8 +52,8 @@ long SecondsOf(std::string_view hhmmss);
 // without all its leading blanks when it has fewer) and trailing blanks.
 std::string NoteText(std::string_view line);
 
-// True when a range date as typed (mmddyyyy) is empty or plausible: month 01 to
-// 12, day 01 to 31 (to 29 in February), year 1990 to 9000.
+// True when a range date as typed (mmddyyyy) is empty or plausible: eight
+// digits, month 01 to 12, day 01 to 31 (to 29 in February), year 1990 to 9000.
 bool ValidDate(std::string_view date);
 // The date key: "-" characters removed (of two in a row only the first goes),
 // then mmddyyyy rearranged to yyyymmdd, so that keys compare in date order.

@@ -14,7 +14,6 @@
 namespace {
 
 const std::string kLineEnd = "\r\n";
-const std::string kNoteIndent(5, ' ');
 constexpr double kFailureSeconds = 4;
 
 // The notes window: its interior rows and columns.
@@ -30,8 +29,8 @@ std::string LogLine(const std::string& text) { return BlankControls(text) + kLin
 std::string EntryText(const LogState& log, const std::string& startDate, const std::string& startTime,
                       const std::string& elapsed, const std::string& name, const std::string& phone,
                       int noteCount) {
-  std::string text = LogLine(startDate + " " + startTime + " " + elapsed + "  " + name + "   " + phone);
-  for (int i = 1; i <= noteCount && i <= NoteLineCount; ++i) text += LogLine(kNoteIndent + log.NoteLines[i]);
+  std::string text = LogLine(calllog::EntryLine(startDate, startTime, elapsed, name, phone));
+  for (int i = 1; i <= noteCount && i <= NoteLineCount; ++i) text += LogLine(calllog::NoteLine(log.NoteLines[i]));
   return text;
 }
 
@@ -63,9 +62,9 @@ int16_t MakeSureLogExists(Program& p, const std::string& fileName) {
 }  // namespace
 
 std::string LogHeader() {
-  const std::string doubleRule(80, '=');
-  return doubleRule + kLineEnd + std::string(35, ' ') + "TELOX LOG" + kLineEnd + doubleRule + kLineEnd +
-         "DATE       TIME     LENGTH    CALLED" + kLineEnd + std::string(80, '-') + kLineEnd;
+  std::string header;
+  for (const std::string& line : calllog::HeaderLines()) header += line + kLineEnd;
+  return header;
 }
 
 int16_t WriteLogEntry(Program& p, const std::string& configPath, const std::string& startDate,

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/log_line.h"
+
 struct Program;
 
 // The name of the call log in the configuration folder.
@@ -13,7 +15,7 @@ inline constexpr const char* CallLogFileName = "TELOX.LOG";
 // The file channel the call log is opened on.
 inline constexpr int CallLogChannel = 4;
 // The number of header lines before the first entry.
-inline constexpr int LogHeaderLines = 5;
+inline constexpr int LogHeaderLines = calllog::HeaderLineCount;
 // The note lines of the editor, and the longest text of one.
 inline constexpr int NoteLineCount = 10;
 inline constexpr int NoteWidth = 61;

@@ -1,8 +1,7 @@
-// The log range dialog, the date check and the date key.
+// The log range dialog.
 #include "tx66/log/log_range.h"
 
 #include <array>
-#include <cctype>
 
 #include "platform/keys.h"
 #include "tx66/program/program.h"
@@ -22,12 +21,6 @@ constexpr int kTop = 14, kLeft = 32, kBottom = 18, kRight = 46;
 constexpr int kValueCol = 39, kValueLastCol = 46;
 constexpr int kOutputRow = 14, kFromRow = 15, kToRow = 16;
 constexpr int kBrightWhite = 15;
-
-bool AllDigits(const std::string& s) {
-  for (unsigned char c : s)
-    if (!std::isdigit(c)) return false;
-  return true;
-}
 
 // The highlight of the next pass: after FROM it moves on to TO, after TO to
 // GO; a cancelled list comes back on CANCEL.
@@ -112,24 +105,4 @@ void SelectLogRange(Program& p, std::string& fromDate, std::string& toDate, int1
         break;
     }
   }
-}
-
-bool ValidDate(const std::string& date) {
-  if (date.empty()) return true;
-  if (date.size() != 8 || !AllDigits(date)) return false;
-  const std::string mm = date.substr(0, 2), dd = date.substr(2, 2), yyyy = date.substr(4, 4);
-  if (mm < "01" || mm > "12") return false;
-  if (mm == "02" && dd > "29") return false;
-  if (dd < "01" || dd > "31") return false;
-  return yyyy >= "1990" && yyyy <= "9000";
-}
-
-std::string DateKey(const std::string& date) {
-  std::string s = date;
-  // The scan goes on at the next position after a removal, so the character
-  // that moved into the place of a removed "-" is not looked at.
-  const size_t n = s.size();
-  for (size_t i = 0; i < n; ++i)
-    if (i < s.size() && s[i] == '-') s.erase(i, 1);
-  return (s.size() > 4 ? s.substr(4) : std::string()) + s.substr(0, 4);
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/log_line.h"
+
 struct Program;
 
 // The dialog that chooses where the log goes (toPrinter: -1 the printer, 0
@@ -12,11 +14,10 @@ struct Program;
 // the log is to be listed, 0 when the dialog was cancelled.
 void SelectLogRange(Program& p, std::string& fromDate, std::string& toDate, int16_t& toPrinter, int& go);
 
-// True when the date is empty or a plausible mmddyyyy date: eight digits,
-// month 01 to 12, day 01 to 31 (29 in February), year 1990 to 9000.
-bool ValidDate(const std::string& date);
-
-// The date with its "-" removed and rearranged from mmddyyyy to yyyymmdd, so
-// that two keys compare in date order as texts: "05-19-1991" and "05191991"
-// both give "19910519". Of two "-" in a row only the first goes.
-std::string DateKey(const std::string& date);
+// The date check and the date key of the log's dates (formats/log_line.h):
+// ValidDate is true when a date is empty or a plausible mmddyyyy date (eight
+// digits, month 01 to 12, day 01 to 31, 29 in February, year 1990 to 9000);
+// DateKey removes the "-" and rearranges mmddyyyy to yyyymmdd, so that keys
+// compare in date order as texts.
+using calllog::DateKey;
+using calllog::ValidDate;
