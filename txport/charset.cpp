@@ -170,12 +170,7 @@ std::string Printable(const std::vector<char32_t>& chars) {
 
 }  // namespace
 
-std::string Cp437ToUtf8(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (char c : cp437) AppendUtf8(out, cp437::ToUnicode(static_cast<uint8_t>(c)));
-  return out;
-}
+std::string Cp437ToUtf8(std::string_view cp437) { return cp437::ToUtf8(cp437); }
 
 bool IsValidUtf8(std::string_view bytes) {
   for (size_t at = 0, length = 1; at < bytes.size(); at += length) {
