@@ -160,7 +160,8 @@ void TimeCall(Program& p, Call& c) {
     MousePressCounts(p.tk, left, right);
     const bool enter = key && KeyCodeOf(*key) == key::Enter;
     if (!enter && (key || left != 0 || right != 0)) return;
-    if (!key) p.m.Idle();
+    // The clock and the length both turn over with the second of the time of day.
+    if (!key) p.m.Idle(UntilNextSecond(p.tk));
   }
 }
 

@@ -112,7 +112,8 @@ Today TodayFrom(const std::string& date) {
 void MarkToday(Toolkit& tk) {
   tk.m.Sound().Tone(kMarkFrequency, kMarkSeconds);
   const double start = tk.m.Time().TimeOfDay();
-  while (std::fabs(tk.m.Time().TimeOfDay() - start) < kMarkPause) tk.m.Idle();
+  for (double passed; (passed = std::fabs(tk.m.Time().TimeOfDay() - start)) < kMarkPause;)
+    tk.m.Idle(kMarkPause - passed);
   tk.m.Keys().Flush();
 }
 
