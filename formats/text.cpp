@@ -40,10 +40,6 @@ bool RestMatches(std::string_view text, size_t i, std::string_view upperNeedle) 
 }
 }  // namespace
 
-bool ContainsUpper(std::string_view text, std::string_view upperNeedle) {
-  return FieldsContainUpper(text, text.size(), upperNeedle);
-}
-
 bool FieldsContainUpper(std::string_view text, size_t width, std::string_view upperNeedle) {
   if (upperNeedle.empty()) return true;
   if (upperNeedle.size() > width || upperNeedle.size() > text.size()) return false;

@@ -48,12 +48,11 @@ double Val(std::string_view s, NumberSyntax syntax = NumberSyntax::Decimal);
 // The letter a to z made a capital; every other byte unchanged.
 char UpperChar(char c);
 
-// True when `upperNeedle` (already in capitals) occurs in `text` with its
-// letters a to z made capitals; an empty needle occurs everywhere. Nothing is
-// copied, so a search over many fields allocates nothing.
-bool ContainsUpper(std::string_view text, std::string_view upperNeedle);
-// The same for a run of fields of `width` bytes each, one after the other: true
-// when one field holds the needle; a match across two fields does not count.
+// True when `upperNeedle` (already in capitals) occurs, with the letters a to z
+// of the text made capitals, in one of the fields of `fields`: a run of fields
+// of `width` bytes each, one after the other (a match across two fields does
+// not count; a single text is one field of its own size). An empty needle
+// occurs everywhere. Nothing is copied, so a search allocates nothing.
 bool FieldsContainUpper(std::string_view fields, size_t width, std::string_view upperNeedle);
 
 // The position of the first byte that is not a blank, npos when there is none.

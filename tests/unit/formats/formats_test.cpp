@@ -37,7 +37,8 @@ TEST(Text, TrimAndPad) {
   EXPECT_EQ(PadField("abc", -1), "");
 }
 
-TEST(Text, ContainsUpperIsCaseBlindOnTheText) {
+// One text as one field.
+TEST(Text, FieldsContainUpperIsCaseBlindOnTheText) {
   const std::string field = "12 Smithfield Rd" + std::string(16, ' ');
   struct {
     std::string text, needle;
@@ -60,7 +61,7 @@ TEST(Text, ContainsUpperIsCaseBlindOnTheText) {
       {"_x", "X", true},
       {"`", "@", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(ContainsUpper(c.text, c.needle), c.found) << c.text << "|" << c.needle;
+  for (const auto& c : cases) EXPECT_EQ(FieldsContainUpper(c.text, c.text.size(), c.needle), c.found) << c.text << "|" << c.needle;
 }
 
 // Fields side by side: a needle found in one field counts, one that runs from a
