@@ -7,6 +7,7 @@
 #include "conv3to6/convert.h"
 #include "formats/directory_record.h"
 #include "formats/text.h"
+#include "formats/utf8.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/errors.h"
@@ -30,37 +31,7 @@ bool Console::ReadLine(std::string& line) {
   return true;
 }
 
-std::string ShownTyped(std::string_view text) {
-  std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    const size_t length = lead < 0x80                   ? 1
-                          : lead >= 0xC2 && lead <= 0xDF ? 2
-                          : lead >= 0xE0 && lead <= 0xEF ? 3
-                          : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                         : 0;
-    bool valid = length != 0 && i + length <= text.size();
-    char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<uint8_t>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      ch = (ch << 6) | (next & 0x3F);
-    }
-    // No overlong forms, no surrogates, nothing beyond Unicode.
-    if (valid && length == 3) valid = ch >= 0x800 && (ch < 0xD800 || ch > 0xDFFF);
-    if (valid && length == 4) valid = ch >= 0x10000 && ch <= 0x10FFFF;
-    if (!valid) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    const bool control = ch < 0x20 || (ch >= 0x7F && ch < 0xA0);
-    out += control ? std::string("?") : std::string(text.substr(i, length));
-    i += length;
-  }
-  return out;
-}
+std::string ShownTyped(std::string_view text) { return TerminalSafe(text); }
 
 std::optional<bool> AskYesNo(Console& console, const std::string& question) {
   console.ShowCursor();

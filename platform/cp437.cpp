@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+#include "formats/utf8.h"
+
 namespace cp437 {
 namespace {
 // The glyph of every byte. 0 draws as a blank; 1-31 and 127 are the PC's
@@ -81,19 +83,7 @@ std::optional<uint8_t> FromUnicode(char32_t ch) {
 
 std::string ToUtf8(std::string_view text) {
   std::string out;
-  for (const char c : text) {
-    const char32_t u = kGlyphs[static_cast<uint8_t>(c)];
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {  // every glyph of the table lies in the basic plane
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
+  for (const char c : text) AppendUtf8(out, kGlyphs[static_cast<uint8_t>(c)]);
   return out;
 }
 }  // namespace cp437

@@ -9,61 +9,16 @@
 #include <optional>
 
 #include "formats/text.h"
+#include "formats/utf8.h"
 #include "platform/cp437.h"
 
 namespace txport {
 namespace {
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// The character at `at` and its length in bytes; nothing for a byte sequence
-// that is not well-formed UTF-8.
-std::optional<char32_t> DecodeAt(std::string_view s, size_t at, size_t& length) {
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[at + i]); };
-  const unsigned char lead = b(0);
-  char32_t c;
-  char32_t least;
-  if (lead < 0x80) {
-    length = 1;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, c = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, c = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, c = lead & 0x07, least = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (at + length > s.size()) return std::nullopt;
-  for (size_t i = 1; i < length; ++i) {
-    if ((b(i) & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (b(i) & 0x3F);
-  }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  return c;
-}
-
 std::vector<char32_t> Decode(std::string_view utf8) {
   std::vector<char32_t> out;
   for (size_t at = 0, length = 1; at < utf8.size(); at += length) {
-    out.push_back(DecodeAt(utf8, at, length).value_or(U'?'));
+    out.push_back(DecodeUtf8At(utf8, at, length).value_or(U'?'));
   }
   return out;
 }
@@ -174,7 +129,7 @@ std::string Cp437ToUtf8(std::string_view cp437) { return cp437::ToUtf8(cp437); }
 
 bool IsValidUtf8(std::string_view bytes) {
   for (size_t at = 0, length = 1; at < bytes.size(); at += length) {
-    if (!DecodeAt(bytes, at, length)) return false;
+    if (!DecodeUtf8At(bytes, at, length)) return false;
   }
   return true;
 }
@@ -243,17 +198,6 @@ bool ToUtf8(std::string_view charset, std::string_view text, std::string& utf8) 
   iconv_close(cd);
   if (ok) utf8 = std::move(out);
   return ok;
-}
-
-std::string TerminalSafe(std::string_view text) {
-  std::string out;
-  for (size_t at = 0, length = 1; at < text.size(); at += length) {
-    const std::optional<char32_t> c = DecodeAt(text, at, length);
-    if (!c) length = 1;
-    if (!c || *c < 0x20 || (*c >= 0x7F && *c < 0xA0)) out += '?';
-    else out.append(text, at, length);
-  }
-  return out;
 }
 
 bool IsUtf8Name(std::string_view charset) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/utf8.h"
+
 namespace txport {
 
 // A CP437 text as UTF-8: every byte as its CP437 glyph (byte 0 as a blank, the
@@ -31,9 +33,8 @@ Cp437Text Utf8ToCp437(std::string_view utf8);
 // text is not valid in it.
 bool ToUtf8(std::string_view charset, std::string_view text, std::string& utf8);
 
-// A message as it may go to a terminal: control characters and bytes that are
-// not UTF-8 become "?", so that no input reaches the terminal raw.
-std::string TerminalSafe(std::string_view text);
+// A message as it may go to a terminal (formats/utf8.h).
+using ::TerminalSafe;
 
 // True when a character-set name means UTF-8 (UTF-8, utf8, in either case).
 bool IsUtf8Name(std::string_view charset);
