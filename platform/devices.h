@@ -64,6 +64,19 @@ class NoSerialPort : public SerialPort {
   std::string Read() override { return {}; }
 };
 
+// What a print job holds, for a printer that lays out its own pages (a PDF): it
+// can put labels on a sheet of labels and an envelope on a page of the
+// envelope's size. The job's bytes are the same whatever it holds, and a text
+// printer prints them as they are.
+struct PrintJobKind {
+  enum Kind { Pages, Labels, Envelope };
+  Kind kind = Pages;
+  // Labels: the lines of each label, its text and the empty lines after it.
+  // Envelope: the lines of the return address; the address is what follows
+  // the empty lines after them.
+  int blockLines = 0;
+};
+
 // The printer. A print job starts with the first byte written after the last
 // job ended, and ends with EndJob (the end of a printing choice, of a label
 // run, of one label or envelope). Errors are 27 (out of paper) and 25 (device
@@ -80,6 +93,9 @@ class Printer {
   // The host file printed to when no printer is named (TELOX.PRN in the
   // configuration directory); empty when that name cannot be resolved.
   virtual void SetDefaultFile(const std::string& hostPath) {}
+  // Says what the job holds (the job begun or the next one), until EndJob: a
+  // job is pages unless it is told otherwise.
+  virtual void SetJobKind(const PrintJobKind& kind) {}
 };
 
 class Speaker {

@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "formats/version.h"
 #include "platform/errors.h"
 #include "platform/linux/linux_machine.h"
-#include "platform/linux/printer.h"
+#include "platform/linux/printer_target.h"
 #include "platform/linux/serial_port.h"
 #include "tx66/program/program.h"
 #include "tx66/startup/startup.h"
@@ -31,7 +32,7 @@ constexpr const char* Usage =
     "\n"
     "Environment: DIAL (the directory file when none is named), TELOXCFG (the\n"
     "folder of TELOX.CFG and TELOX.LOG), COMPORT, TELOXDRIVES, TELOXCOM1,\n"
-    "TELOXCOM2, TELOXPRN, TELOXSOUND, NO_COLOR.\n"
+    "TELOXCOM2, TELOXPRN, TELOXLABELS, TELOXENVELOPE, TELOXSOUND, NO_COLOR.\n"
     "\n"
     "Keys: arrows, PgUp, PgDn, Home and End move; a letter jumps to the next item\n"
     "that begins with it; ENTER chooses, ESC backs out; Ins switches insert and\n"
@@ -70,8 +71,10 @@ constexpr int kUsageError = 2;
 
 // The devices the machine does not bring itself: the serial port, whose COM1
 // and COM2 are the devices TELOXCOM1 and TELOXCOM2 name, and the printer that
-// TELOXPRN names (a path, "|command", "cups" or "cups:QUEUE"; unset, the file
-// TELOX.PRN in the configuration directory).
+// TELOXPRN names (a path, "|command", "pdf:PATH", "cups[:QUEUE]",
+// "lp-text[:QUEUE]"; unset, the file TELOX.PRN in the configuration directory)
+// with TELOXLABELS and TELOXENVELOPE. A printer setting that names nothing
+// there is (std::runtime_error) ends the program before it starts.
 void AttachDevices(LinuxMachine& machine) {
   auto path = [&machine](const char* variable, const char* fallback) {
     std::string value = machine.System().Environment(variable);
@@ -79,7 +82,11 @@ void AttachDevices(LinuxMachine& machine) {
   };
   machine.SetSerialPort(
       std::make_unique<LinuxSerialPort>(path("TELOXCOM1", "/dev/ttyS0"), path("TELOXCOM2", "/dev/ttyS1")));
-  machine.SetPrinter(std::make_unique<LinuxPrinter>(machine.System().Environment("TELOXPRN")));
+  std::string problem;
+  std::unique_ptr<Printer> printer =
+      MakePrinter([&machine](const std::string& name) { return machine.System().Environment(name); }, problem);
+  if (!printer) throw std::runtime_error(problem);
+  machine.SetPrinter(std::move(printer));
 }
 
 // Puts the machine back as it was when the program first started: no open

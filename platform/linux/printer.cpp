@@ -27,7 +27,7 @@ constexpr char kCondensed = 15;
 constexpr char kLineFeed = 10;
 constexpr char kFormFeed = 12;
 constexpr std::string_view kCommandMark = "|";
-constexpr std::string_view kSpooler = "cups";
+constexpr std::string_view kSpooler = "lp-text";
 // The spooler's option for 17 characters per inch, the condensed print.
 constexpr const char* kCondensedOption = "cpi=17";
 // How long a command that was killed is given to go.
@@ -239,4 +239,8 @@ int LinuxPrinter::EndJob() {
   // A failure already answered to a write is not answered again.
   jobError_ = 0;
   return result;
+}
+
+int RunPrintCommand(std::vector<std::string> args, const std::string& job, double timeout) {
+  return RunJob(std::move(args), job, timeout);
 }

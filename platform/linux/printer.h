@@ -4,7 +4,7 @@
 //  * "|command": one run of the command (by /bin/sh -c) per job, the job's raw
 //    bytes on its standard input, its output discarded, its exit status
 //    checked when the job ends;
-//  * "cups" or "cups:QUEUE": each job goes to the print spooler through `lp`
+//  * "lp-text" or "lp-text:QUEUE": each job goes to the print spooler through `lp`
 //    as plain UTF-8 text (the reset dropped, the condensed code as the
 //    spooler's 17-characters-per-inch option, form feeds kept);
 //  * empty: the default file the program names (TELOX.PRN).
@@ -14,6 +14,7 @@
 // within the time-out after its input: 25; a full disk: 27; every other
 // failure: 25.
 #include <string>
+#include <vector>
 
 #include "platform/devices.h"
 
@@ -51,3 +52,7 @@ std::string SpoolerText(const std::string& job, bool& condensed);
 // True when the job holds a character to print, not only control codes (a byte
 // below 32, or the byte after an escape).
 bool HoldsPrintable(const std::string& job);
+// Runs the program of args[0] (found on PATH, no shell) with the job on its
+// standard input, as a print command runs: 0 when it took the job and exited
+// with 0 within the time-out, else 25.
+int RunPrintCommand(std::vector<std::string> args, const std::string& job, double timeout);

@@ -66,8 +66,11 @@ int SimPrinter::Write(const std::string& bytes) {
 }
 
 int SimPrinter::EndJob() {
+  const PrintJobKind kind = currentKind;
+  currentKind = {};
   if (current.empty()) return 0;
   jobs.push_back(current);
+  kinds.push_back(kind);
   current.clear();
   return endJobResult;
 }

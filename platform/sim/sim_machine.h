@@ -46,11 +46,14 @@ class SimPrinter : public Printer {
   int Write(const std::string& bytes) override;
   int EndJob() override;
   void SetDefaultFile(const std::string& hostPath) override { defaultFile = hostPath; }
+  void SetJobKind(const PrintJobKind& kind) override { currentKind = kind; }
   std::string current;            // the job being printed
   std::vector<std::string> jobs;  // the jobs ended so far
   int failWith = 0;               // an error number every write answers
   int endJobResult = 0;           // what ending a job answers
   std::string defaultFile;        // as the program last set it
+  PrintJobKind currentKind;               // what the job being printed holds
+  std::vector<PrintJobKind> kinds;        // what each ended job held
 };
 
 class SimSpeaker : public Speaker {

@@ -55,6 +55,8 @@ constexpr int HeaderLines = 3;
 constexpr int PageFull = 59;  // a page is full when its line count reaches this
 constexpr int LongFieldWidth = 33;
 constexpr int LabelEmptyLines = 2;
+constexpr int LabelTextLines = 4;  // the name and the three address lines
+constexpr int ReturnAddressLines = 4;
 constexpr int EnvelopeEmptyLines = 4;
 constexpr int EnvelopeColumn = 32;
 
@@ -107,8 +109,8 @@ constexpr Listing ShortListing = {false, ShortHeaderWidth, ShortEntry};
 
 // The label lines of an entry: the name and the address lines, in capitals
 // when UpperCaseLabels is on.
-std::array<std::string, 4> LabelLines(const Program& p, const DirectoryRecord& r) {
-  std::array<std::string, 4> lines = {r.Name, r.Address1, r.Address2, r.Address3};
+std::array<std::string, LabelTextLines> LabelLines(const Program& p, const DirectoryRecord& r) {
+  std::array<std::string, LabelTextLines> lines = {r.Name, r.Address1, r.Address2, r.Address3};
   if (p.Configuration.UpperCaseLabels != 0)
     for (std::string& l : lines) l = Upper(l);
   return lines;
@@ -119,10 +121,15 @@ void EmptyLines(Program& p, int n) {
 }
 
 // One label: the lines from the column given, then the empty lines.
-void PrintLabel(Program& p, const std::array<std::string, 4>& lines, int column) {
+void PrintLabel(Program& p, const std::array<std::string, LabelTextLines>& lines, int column) {
   for (const std::string& l : lines) PrinterLine(p, AtColumn(l, column));
   EmptyLines(p, LabelEmptyLines);
 }
+
+// Tells the printer that the job is labels or an envelope, so that a printer
+// that lays out its own pages can put them on a sheet of labels or an envelope.
+void LabelJob(Program& p) { p.m.Print().SetJobKind({PrintJobKind::Labels, LabelTextLines + LabelEmptyLines}); }
+void EnvelopeJob(Program& p) { p.m.Print().SetJobKind({PrintJobKind::Envelope, ReturnAddressLines}); }
 
 // Ends the print job of an output; true when the output failed, in one of its
 // writes or only at the job's end (a print command that exits non-zero).
@@ -174,6 +181,7 @@ void PrintMailingLabels(Program& p) {
   PrintingWindow(p);
   p.tk.ErrorNumber = 0;
   LocalTrap trap(p.tk, PrinterTrap());
+  LabelJob(p);
   for (int i = 1; i < p.dir.RecordCount; ++i) {
     PrintLabel(p, LabelLines(p, EntryInOrder(p, i)), 1);
     if (p.tk.ErrorNumber != 0) break;
@@ -192,8 +200,10 @@ bool PrintForSelected(Program& p, int item) {
   p.tk.ErrorNumber = 0;
   LocalTrap trap(p.tk, PrinterTrap());
   int column = 1;
+  if (item == Envelope) EnvelopeJob(p);
+  else LabelJob(p);
   if (item == Envelope) {
-    for (int line = 1; line <= 4; ++line) PrinterLine(p, p.Configuration.ReturnAddress[line]);
+    for (int line = 1; line <= ReturnAddressLines; ++line) PrinterLine(p, p.Configuration.ReturnAddress[line]);
     EmptyLines(p, EnvelopeEmptyLines);
     column = EnvelopeColumn;
   }

@@ -115,7 +115,7 @@ class SpoolerTest : public LinuxPrinterTest {
 };
 
 TEST_F(SpoolerTest, PlainUtf8TextWithTheCondensedOption) {
-  LinuxPrinter printer("cups:Office-Laser", ShortTimeout);
+  LinuxPrinter printer("lp-text:Office-Laser", ShortTimeout);
   // "Müller" and a frame corner in CP437, then a page break.
   EXPECT_EQ(printer.Write(Reset + Condensed + "M\x81ller \xda\r\n\x0c"), 0);
   EXPECT_EQ(printer.Write(Reset), 0);
@@ -125,7 +125,7 @@ TEST_F(SpoolerTest, PlainUtf8TextWithTheCondensedOption) {
 }
 
 TEST_F(SpoolerTest, TheDefaultQueueAndJobsOfOnlyControlCodes) {
-  LinuxPrinter printer("cups", ShortTimeout);
+  LinuxPrinter printer("lp-text", ShortTimeout);
   EXPECT_EQ(printer.Write(Reset), 0);
   EXPECT_EQ(printer.EndJob(), 0);
   EXPECT_FALSE(dir.Exists("lp.args"));  // nothing to print: the spooler is not asked

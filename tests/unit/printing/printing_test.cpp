@@ -3,11 +3,16 @@
 // item, cancelling, printer errors, and the printer channel's line width.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "formats/text.h"
+#include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/linux/pdf_printer.h"
 #include "support/fixture.h"
 #include "tx66/printing/printer_channel.h"
 #include "tx66/printing/printing.h"
@@ -257,6 +262,203 @@ TEST_F(PrintingTest, ChannelBreaksAtItsWidthAndCountsPrintedCharactersOnly) {
   PrinterLine(*p, std::string(136, '-'));
   EXPECT_EQ(sim.printer.current, Reset + std::string(80, '=') + CRLF + std::string(80, 'x') + CRLF +
                                      std::string(20, 'x') + CRLF + std::string(136, '-') + CRLF);
+}
+
+// --- the jobs as PDF pages, read back with poppler's pdftotext and pdfinfo ---
+
+// The output of a shell command; empty when it fails.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* f = popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    if (pclose(f) != 0) out.clear();
+  }
+  return out;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n' || c == '\f') {
+      lines.push_back(TrimRight(line));
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(TrimRight(line));
+  return lines;
+}
+
+// A word of `pdftotext -bbox` and the page it is on (from 0).
+struct Word {
+  int page;
+  double xMin, yMin, xMax, yMax;
+  std::string text;
+};
+std::vector<Word> Words(const std::string& bbox) {
+  std::vector<Word> words;
+  int page = -1;
+  for (size_t at = 0; (at = bbox.find('<', at)) != std::string::npos; ++at) {
+    if (bbox.compare(at, 6, "<page ") == 0) ++page;
+    Word w{page, 0, 0, 0, 0, ""};
+    char text[256];
+    if (std::sscanf(bbox.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]", &w.xMin,
+                    &w.yMin, &w.xMax, &w.yMax, text) == 5) {
+      w.text = text;
+      words.push_back(w);
+    }
+  }
+  return words;
+}
+
+constexpr double Mm = 72 / 25.4;
+
+// The program's print jobs handed, with what each holds, to a PDF printer
+// that writes the file print.pdf.
+class PdfTest : public PrintingTest {
+ protected:
+  PdfTest() {
+    // The locale's paper is not the test's to choose: A4 from the C locale.
+    const char* all = std::getenv("LC_ALL");
+    savedLocale_ = all != nullptr ? all : "";
+    hadLocale_ = all != nullptr;
+    setenv("LC_ALL", "C", 1);
+  }
+  ~PdfTest() override {
+    if (hadLocale_) setenv("LC_ALL", savedLocale_.c_str(), 1);
+    else unsetenv("LC_ALL");
+  }
+  void SetUp() override {
+    if (Output("command -v pdftotext && command -v pdfinfo").empty())
+      GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
+  }
+  // The jobs printed so far, through the PDF printer; the PDF's path.
+  std::string Pdf(PageSetup setup = {}) {
+    PdfPrinter printer(PdfPrinter::Target::File, pdf, std::move(setup));
+    for (size_t i = 0; i < Jobs().size(); ++i) {
+      printer.SetJobKind(sim.printer.kinds[i]);
+      EXPECT_EQ(printer.Write(Jobs()[i]), 0);
+      EXPECT_EQ(printer.EndJob(), 0);
+    }
+    return pdf;
+  }
+  std::string Info(const std::string& field) {
+    for (const std::string& l : SplitLines(Output("pdfinfo " + pdf)))
+      if (l.starts_with(field + ":")) return Trim(l.substr(field.size() + 1));
+    return "";
+  }
+  std::vector<Word> BoundingBoxes() { return Words(Output("pdftotext -bbox " + pdf + " -")); }
+
+  const std::string pdf = dir.File("print.pdf");
+
+ private:
+  std::string savedLocale_;
+  bool hadLocale_ = false;
+};
+
+TEST_F(PdfTest, LongListingIsTwoPagesWithTheTextOfTheJob) {
+  std::vector<Entry> entries;
+  for (int i = 1; i <= 20; ++i) {
+    const std::string n = PadField(std::to_string(100 + i), 3);
+    entries.push_back({"M\x81ller " + n, n + " Main St", "Town " + n, "Z\x9a" + n, "A555-0" + n, "note " + n});
+  }
+  Directory(entries);
+  Keys("D\r");
+  Keys("C\r");
+  RunMenu();
+  Pdf();
+  EXPECT_EQ(Info("Pages"), "2");
+  EXPECT_EQ(Info("Page size"), "595.276 x 841.89 pts (A4)");
+  // The same text as the printer bytes, line for line: every name in UTF-8,
+  // every number expanded, and no line wrapped (the rules are 136 long).
+  // pdftotext guesses the width of a gap between words, so blanks are
+  // compared as one.
+  auto words = [](const std::string& line) {
+    std::string out;
+    for (char c : Trim(line))
+      if (c != ' ' || !out.ends_with(' ')) out += c;
+    return out;
+  };
+  std::vector<std::string> expected;
+  for (const std::string& l : SplitLines(Jobs()[0])) {
+    std::string text;
+    for (size_t i = 0; i < l.size(); ++i) {
+      if (l[i] == '\x1b') ++i;  // the reset
+      else if (static_cast<unsigned char>(l[i]) >= 32) text += l[i];
+    }
+    if (!Trim(text).empty()) expected.push_back(words(cp437::ToUtf8(text)));
+  }
+  std::vector<std::string> read;
+  for (const std::string& l : SplitLines(Output("pdftotext -layout " + pdf + " -")))
+    if (!l.empty()) read.push_back(words(l));
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(std::count(read.begin(), read.end(), std::string(136, '=')), 4);
+  EXPECT_EQ(std::count(read.begin(), read.end(), std::string(136, '-')), 20);
+  EXPECT_NE(std::find(read.begin(), read.end(), "M\xc3\xbcller 120 9,555-0120 note 120"), read.end());
+}
+
+TEST_F(PdfTest, LabelsOnASheetStayInTheirCells) {
+  std::vector<Entry> entries;
+  for (int i = 1; i <= 22; ++i) {
+    const std::string n = std::to_string(10 + i);
+    entries.push_back({"Name" + n, "Road" + n, "Town" + n, "Code" + n + "-a-much-longer-line-of-32", "", ""});
+  }
+  Directory(entries);
+  Keys("M\r");
+  Keys("C\r");
+  RunMenu();
+  std::string problem;
+  Pdf({page::FindSheet("l7160", "", problem), std::nullopt});
+  EXPECT_EQ(Info("Pages"), "2");
+  EXPECT_EQ(Info("Page size"), "595.276 x 841.89 pts (A4)");
+  const std::vector<Word> words = BoundingBoxes();
+  EXPECT_EQ(words.size(), 22u * 4);
+  for (const Word& w : words) {
+    SCOPED_TRACE(w.text);
+    const int label = std::stoi(w.text.substr(4, 2)) - 11;  // from 0
+    const int cell = label % 21;
+    EXPECT_EQ(w.page, label / 21);
+    // L7160: 63.5 x 38.1 mm from 7.25 mm left and 15.15 mm down, 66.04 mm across.
+    const double left = (7.25 + cell % 3 * 66.04) * Mm, top = (15.15 + cell / 3 * 38.1) * Mm;
+    EXPECT_GE(w.xMin, left);
+    EXPECT_LE(w.xMax, left + 63.5 * Mm);
+    EXPECT_GE(w.yMin, top);
+    EXPECT_LE(w.yMax, top + 38.1 * Mm);
+  }
+}
+
+TEST_F(PdfTest, EnvelopeWithTheReturnAddressTopLeftAndTheAddressLowerRight) {
+  Directory({{"Ann Reader", "1 Main St", "Springfield", "IL 62701", "555", ""}});
+  p->sel.SelectedEntry = 1;
+  p->Configuration.ReturnAddress = {"", "Me Sender", "3 Oak Rd", "City", ""};
+  Keys("S\r");  // SELECTED
+  Keys("E\r");  // ENVELOPE
+  Keys("C\r");
+  RunMenu();
+  Pdf({std::nullopt, page::EnvelopeNamed("DL")});
+  EXPECT_EQ(Info("Pages"), "1");
+  EXPECT_EQ(Info("Page size"), "623.622 x 311.811 pts");  // 220 x 110 mm, landscape
+  const std::vector<Word> words = BoundingBoxes();
+  ASSERT_EQ(words.size(), 14u);
+  for (const Word& w : words) {
+    SCOPED_TRACE(w.text);
+    const bool returnAddress = w.text == "Me" || w.text == "Sender" || w.text == "3" || w.text == "Oak" ||
+                               w.text == "Rd" || w.text == "City";
+    if (returnAddress) {
+      EXPECT_LT(w.xMax, 110 * Mm);
+      EXPECT_LT(w.yMax, 40 * Mm);
+      EXPECT_GE(w.xMin, 10 * Mm);
+      EXPECT_GE(w.yMin, 10 * Mm);
+    } else {
+      EXPECT_GE(w.xMin, 95 * Mm);
+      EXPECT_GE(w.yMin, 55 * Mm);
+      EXPECT_LE(w.xMax, 210 * Mm);
+      EXPECT_LE(w.yMax, 100 * Mm);
+    }
+  }
 }
 
 }  // namespace

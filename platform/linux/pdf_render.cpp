@@ -1,0 +1,107 @@
+// Drawing laid-out pages into a PDF with cairo (the PDF surface) and pango
+// (the font and its glyphs). Glyph positions are not rounded and metrics not
+// hinted, so a line of n characters is n advances wide, as the layout counts.
+#include "platform/linux/pdf_render.h"
+
+#include <cairo-pdf.h>
+#include <pango/pangocairo.h>
+
+#include <memory>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr const char* FontFamily = "DejaVu Sans Mono,monospace";
+constexpr const char* Creator = "TELOX";
+// The size and the text at which the font is measured.
+constexpr double MeasureSize = 100;
+constexpr const char* MeasureText = "MMMMMMMMMM";
+constexpr int MeasureCharacters = 10;
+
+struct GDeleter {
+  void operator()(void* p) const { g_object_unref(p); }
+};
+struct FontDeleter {
+  void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
+};
+using Context = std::unique_ptr<PangoContext, GDeleter>;
+using Layout = std::unique_ptr<PangoLayout, GDeleter>;
+using Font = std::unique_ptr<PangoFontDescription, FontDeleter>;
+
+// A pango context for unhinted, unrounded text.
+Context NewContext() {
+  Context ctx(pango_font_map_create_context(pango_cairo_font_map_get_default()));
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(ctx.get(), options);
+  cairo_font_options_destroy(options);
+  pango_context_set_round_glyph_positions(ctx.get(), FALSE);
+  return ctx;
+}
+
+Font FontOfSize(double size) {
+  Font font(pango_font_description_from_string(FontFamily));
+  pango_font_description_set_absolute_size(font.get(), size * PANGO_SCALE);
+  return font;
+}
+
+cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+page::FontMetrics PdfFontMetrics() {
+  static const page::FontMetrics metrics = [] {
+    Context ctx = NewContext();
+    Layout layout(pango_layout_new(ctx.get()));
+    Font font = FontOfSize(MeasureSize);
+    pango_layout_set_font_description(layout.get(), font.get());
+    pango_layout_set_text(layout.get(), MeasureText, -1);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    page::FontMetrics m;
+    m.advance = logical.width / double(PANGO_SCALE) / MeasureCharacters / MeasureSize;
+    m.lineHeight = logical.height / double(PANGO_SCALE) / MeasureSize;
+    return m;
+  }();
+  return metrics;
+}
+
+std::string RenderPdf(const std::vector<page::LaidPage>& pages) {
+  std::string pdf;
+  if (pages.empty()) return pdf;
+  const page::Size first = pages.front().size;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(Append, &pdf, first.width, first.height);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, Creator);
+  cairo_t* cr = cairo_create(surface);
+  Context ctx = NewContext();
+  pango_cairo_update_context(cr, ctx.get());
+  Layout layout(pango_layout_new(ctx.get()));
+  double fontSize = -1;
+  Font font;
+  for (const page::LaidPage& p : pages) {
+    cairo_pdf_surface_set_size(surface, p.size.width, p.size.height);
+    for (const page::PlacedLine& line : p.lines) {
+      if (line.size != fontSize) {
+        fontSize = line.size;
+        font = FontOfSize(fontSize);
+        pango_layout_set_font_description(layout.get(), font.get());
+      }
+      const std::string text = cp437::ToUtf8(line.text);
+      pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+      cairo_move_to(cr, line.x, line.y);
+      pango_cairo_show_layout(cr, layout.get());
+    }
+    cairo_show_page(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  const bool failed = cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  if (failed) pdf.clear();
+  return pdf;
+}
