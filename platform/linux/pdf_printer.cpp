@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -231,6 +232,9 @@ int PdfPrinter::EndJob() {
 int PdfPrinter::ToFile(const std::string& pdf) {
   const bool numbered = NumberedPath(where_, 0) != NumberedPath(where_, 1);
   const std::string target = numbered ? NumberedPath(where_, nextNumber_) : FileNamed(NumberedPath(where_, 0));
+  // Only a file is replaced, never a device or a folder.
+  struct stat st {};
+  if (!numbered && ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return err::DeviceFault;
   auto [temp, e] = WriteBeside(target, pdf);
   if (e != 0) return FileError(e);
   if (!numbered) {

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/linux/pdf_printer.h"
+#include "support/command.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -133,6 +135,29 @@ TEST_F(SpoolerTest, TheDefaultQueueAndJobsOfOnlyControlCodes) {
   EXPECT_EQ(printer.EndJob(), 0);
   EXPECT_EQ(dir.Read("lp.args"), "");
   EXPECT_EQ(dir.Read("lp.in"), "Ann\n");
+}
+
+// The spooler's PDF target: the queue asked for its paper, a PDF on it.
+TEST_F(SpoolerTest, PdfOnTheQueuesDefaultPaper) {
+  if (std::system("command -v pdfinfo >/dev/null") != 0) GTEST_SKIP() << "poppler-utils (pdfinfo) is not installed";
+  dir.Write("lpoptions", "#!/bin/sh\necho \"$*\" >>\"" + dir.File("lpoptions.args") +
+                             "\"\ncase \"$*\" in *-l) echo 'PageSize/Media Size: A4 *Letter Legal';; esac\n");
+  chmod(dir.File("lpoptions").c_str(), 0755);
+  std::string problem;
+  PdfPrinter printer(PdfPrinter::Target::Spooler, "Office", {page::FindSheet("L7160", "", problem), std::nullopt},
+                     ShortTimeout);
+  EXPECT_EQ(printer.Write(Reset + "Ann\r\n\x0c" + Reset), 0);
+  EXPECT_EQ(printer.EndJob(), 0);
+  EXPECT_EQ(dir.Read("lp.args"), "-d|Office|");
+  EXPECT_TRUE(dir.Read("lp.in").starts_with("%PDF-"));
+  const std::string info = dir.File("lp.in");
+  EXPECT_NE(CommandOutput("pdfinfo " + info).find("612 x 792 pts (letter)"), std::string::npos);
+  // Labels on the sheet ask for the sheet's paper; the queue is asked once.
+  printer.SetJobKind({PrintJobKind::Labels, 6});
+  EXPECT_EQ(printer.Write("Ann\r\n"), 0);
+  EXPECT_EQ(printer.EndJob(), 0);
+  EXPECT_EQ(dir.Read("lp.args"), "-d|Office|-o|media=iso_a4_210x297mm|");
+  EXPECT_EQ(dir.Read("lpoptions.args"), "-p Office -l\n-p Office\n");
 }
 
 }  // namespace

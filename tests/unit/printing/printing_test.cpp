@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/linux/pdf_printer.h"
+#include "support/command.h"
 #include "support/fixture.h"
 #include "tx66/printing/printer_channel.h"
 #include "tx66/printing/printing.h"
@@ -266,17 +267,6 @@ TEST_F(PrintingTest, ChannelBreaksAtItsWidthAndCountsPrintedCharactersOnly) {
 
 // --- the jobs as PDF pages, read back with poppler's pdftotext and pdfinfo ---
 
-// The output of a shell command; empty when it fails.
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* f = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-    if (pclose(f) != 0) out.clear();
-  }
-  return out;
-}
-
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::string line;
@@ -332,7 +322,7 @@ class PdfTest : public PrintingTest {
     else unsetenv("LC_ALL");
   }
   void SetUp() override {
-    if (Output("command -v pdftotext && command -v pdfinfo").empty())
+    if (CommandOutput("command -v pdftotext && command -v pdfinfo").empty())
       GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
   }
   // The jobs printed so far, through the PDF printer; the PDF's path.
@@ -346,11 +336,11 @@ class PdfTest : public PrintingTest {
     return pdf;
   }
   std::string Info(const std::string& field) {
-    for (const std::string& l : SplitLines(Output("pdfinfo " + pdf)))
+    for (const std::string& l : SplitLines(CommandOutput("pdfinfo " + pdf)))
       if (l.starts_with(field + ":")) return Trim(l.substr(field.size() + 1));
     return "";
   }
-  std::vector<Word> BoundingBoxes() { return Words(Output("pdftotext -bbox " + pdf + " -")); }
+  std::vector<Word> BoundingBoxes() { return Words(CommandOutput("pdftotext -bbox " + pdf + " -")); }
 
   const std::string pdf = dir.File("print.pdf");
 
@@ -392,7 +382,7 @@ TEST_F(PdfTest, LongListingIsTwoPagesWithTheTextOfTheJob) {
     if (!Trim(text).empty()) expected.push_back(words(cp437::ToUtf8(text)));
   }
   std::vector<std::string> read;
-  for (const std::string& l : SplitLines(Output("pdftotext -layout " + pdf + " -")))
+  for (const std::string& l : SplitLines(CommandOutput("pdftotext -layout " + pdf + " -")))
     if (!l.empty()) read.push_back(words(l));
   EXPECT_EQ(read, expected);
   EXPECT_EQ(std::count(read.begin(), read.end(), std::string(136, '=')), 4);
