@@ -136,14 +136,18 @@ std::optional<LabelSheet> ReadSheetLine(const std::vector<std::string>& w, std::
     }
     v[i] = *n;
   }
+  constexpr double MostAcross = 100;  // labels across or down a sheet
+  if (v[0] > MostAcross || v[1] > MostAcross || v[0] != std::floor(v[0]) || v[1] != std::floor(v[1])) {
+    problem = "columns and rows must be whole numbers up to 100";
+    return std::nullopt;
+  }
   LabelSheet s{w[0], *paper, static_cast<int>(v[0]), static_cast<int>(v[1]), {v[2] * unit, v[3] * unit},
                v[4] * unit, v[5] * unit, v[6] * unit, v[7] * unit};
-  const bool whole = v[0] == s.columns && v[1] == s.rows;
   const bool fits = s.columns >= 1 && s.rows >= 1 && s.label.width > 0 && s.label.height > 0 &&
                     (s.columns == 1 || s.columnPitch >= s.label.width) && (s.rows == 1 || s.rowPitch >= s.label.height) &&
                     s.left + (s.columns - 1) * s.columnPitch + s.label.width <= paper->size.width + EdgeTolerance &&
                     s.top + (s.rows - 1) * s.rowPitch + s.label.height <= paper->size.height + EdgeTolerance;
-  if (!whole || !fits) {
+  if (!fits) {
     problem = "labels do not lie on the paper";
     return std::nullopt;
   }

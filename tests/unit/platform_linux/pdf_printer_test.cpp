@@ -2,8 +2,6 @@
 // from the table and the user's file, the printer bytes read back as pages,
 // pages that hold every line whole, the PDF file replaced or numbered, and
 // the printer settings that are refused.
-#include "platform/linux/pdf_printer.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +13,9 @@
 #include <string>
 
 #include "platform/linux/page_layout.h"
+#ifdef TELOX_HAVE_PDF
+#include "platform/linux/pdf_printer.h"
+#endif
 #include "platform/linux/printer_target.h"
 #include "support/temp_dir.h"
 
@@ -49,6 +50,7 @@ TEST(SpoolerPaperTest, TheQueuesDefaultChoiceOrOption) {
   EXPECT_NEAR(photo->size.height, 425.20, 0.01);
 }
 
+#ifdef TELOX_HAVE_PDF
 TEST(LocalePaperTest, TheLocalesPaper) {
   TempDir dir;
   const std::string saved = std::getenv("LC_ALL") != nullptr ? std::getenv("LC_ALL") : "";
@@ -64,6 +66,8 @@ TEST(LocalePaperTest, TheLocalesPaper) {
   setenv("LC_ALL", saved.c_str(), 1);
   if (saved.empty()) unsetenv("LC_ALL");
 }
+
+#endif  // TELOX_HAVE_PDF
 
 TEST(LabelSheetTest, BuiltInSheetsAndTheUsersFile) {
   const std::string file =
@@ -162,6 +166,7 @@ TEST(LayOutPagesTest, EveryLineWholeOnItsPage) {
   }
 }
 
+#ifdef TELOX_HAVE_PDF
 // A PDF printer writing to a file of the folder.
 class PdfFileTest : public ::testing::Test {
  protected:
@@ -237,5 +242,7 @@ TEST(MakePrinterTest, SettingsThatNameNothingAreRefused) {
     EXPECT_EQ(printer != nullptr, problem.empty());
   }
 }
+
+#endif  // TELOX_HAVE_PDF
 
 }  // namespace

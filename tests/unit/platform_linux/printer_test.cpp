@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <string>
 
+#ifdef TELOX_HAVE_PDF
 #include "platform/linux/pdf_printer.h"
+#endif
 #include "support/command.h"
 #include "support/temp_dir.h"
 
@@ -137,6 +139,7 @@ TEST_F(SpoolerTest, TheDefaultQueueAndJobsOfOnlyControlCodes) {
   EXPECT_EQ(dir.Read("lp.in"), "Ann\n");
 }
 
+#ifdef TELOX_HAVE_PDF
 // The spooler's PDF target: the queue asked for its paper, a PDF on it.
 TEST_F(SpoolerTest, PdfOnTheQueuesDefaultPaper) {
   if (std::system("command -v pdfinfo >/dev/null") != 0) GTEST_SKIP() << "poppler-utils (pdfinfo) is not installed";
@@ -159,5 +162,7 @@ TEST_F(SpoolerTest, PdfOnTheQueuesDefaultPaper) {
   EXPECT_EQ(dir.Read("lp.args"), "-d|Office|-o|media=iso_a4_210x297mm|");
   EXPECT_EQ(dir.Read("lpoptions.args"), "-p Office -l\n-p Office\n");
 }
+
+#endif  // TELOX_HAVE_PDF
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "formats/text.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#ifdef TELOX_HAVE_PDF
 #include "platform/linux/pdf_printer.h"
+#endif
 #include "support/command.h"
 #include "support/fixture.h"
 #include "tx66/printing/printer_channel.h"
@@ -265,6 +267,7 @@ TEST_F(PrintingTest, ChannelBreaksAtItsWidthAndCountsPrintedCharactersOnly) {
                                      std::string(20, 'x') + CRLF + std::string(136, '-') + CRLF);
 }
 
+#ifdef TELOX_HAVE_PDF
 // --- the jobs as PDF pages, read back with poppler's pdftotext and pdfinfo ---
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -450,5 +453,7 @@ TEST_F(PdfTest, EnvelopeWithTheReturnAddressTopLeftAndTheAddressLowerRight) {
     }
   }
 }
+
+#endif  // TELOX_HAVE_PDF
 
 }  // namespace
