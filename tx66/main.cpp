@@ -3,9 +3,9 @@
 // back (the machine destroyed) before anything is printed on the way out.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -70,23 +70,28 @@ Request ReadRequest(int argc, char** argv, std::string& unknown) {
 constexpr int kUsageError = 2;
 
 // The devices the machine does not bring itself: the serial port, whose COM1
-// and COM2 are the devices TELOXCOM1 and TELOXCOM2 name, and the printer that
-// TELOXPRN names (a path, "|command", "pdf:PATH", "cups[:QUEUE]",
-// "lp-text[:QUEUE]"; unset, the file TELOX.PRN in the configuration directory)
-// with TELOXLABELS and TELOXENVELOPE. A printer setting that names nothing
-// there is (std::runtime_error) ends the program before it starts.
-void AttachDevices(LinuxMachine& machine) {
+// and COM2 are the devices TELOXCOM1 and TELOXCOM2 name, and the printer.
+void AttachDevices(LinuxMachine& machine, std::unique_ptr<Printer> printer) {
   auto path = [&machine](const char* variable, const char* fallback) {
     std::string value = machine.System().Environment(variable);
     return value.empty() ? std::string(fallback) : value;
   };
   machine.SetSerialPort(
       std::make_unique<LinuxSerialPort>(path("TELOXCOM1", "/dev/ttyS0"), path("TELOXCOM2", "/dev/ttyS1")));
-  std::string problem;
-  std::unique_ptr<Printer> printer =
-      MakePrinter([&machine](const std::string& name) { return machine.System().Environment(name); }, problem);
-  if (!printer) throw std::runtime_error(problem);
   machine.SetPrinter(std::move(printer));
+}
+
+// The printer that TELOXPRN names (a path, "|command", "pdf:PATH",
+// "cups[:QUEUE]", "lp-text[:QUEUE]"; unset, the file TELOX.PRN in the
+// configuration directory) with TELOXLABELS and TELOXENVELOPE; nothing, with
+// the reason, for a setting that names nothing there is.
+std::unique_ptr<Printer> ChosenPrinter(std::string& problem) {
+  return MakePrinter(
+      [](const std::string& name) {
+        const char* value = std::getenv(name.c_str());
+        return std::string(value != nullptr ? value : "");
+      },
+      problem);
 }
 
 // Puts the machine back as it was when the program first started: no open
@@ -115,6 +120,15 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // A printer setting that names nothing is refused before the screen is
+  // touched.
+  std::string problem;
+  std::unique_ptr<Printer> printer = ChosenPrinter(problem);
+  if (!printer) {
+    std::fprintf(stderr, "tx66: %s\n", problem.c_str());
+    return 1;
+  }
+
   std::unique_ptr<LinuxMachine> machine;
   auto fail = [&machine](const char* message) {
     LinuxSerialPort::HangUpAll();
@@ -124,7 +138,7 @@ int main(int argc, char** argv) {
   };
   try {
     machine = std::make_unique<LinuxMachine>(argc, argv);
-    AttachDevices(*machine);
+    AttachDevices(*machine, std::move(printer));
     for (;;) {
       try {
         Program program(*machine);
