@@ -232,23 +232,43 @@ int DosFiles::AppendWhole(int channel, const std::string& text, const std::strin
   if (int e = CheckOpen(channel)) return e;
   Channel& c = At(channel);
   if (c.mode != FileMode::Append) return err::BadFileMode;
-  FileLock lock(c.fd);
-  if (!lock.Locked()) return DosErrorFromErrno(errno);
-  struct stat st;
-  if (::fstat(c.fd, &st) != 0) return DosErrorFromErrno(errno);
-  off_t before = st.st_size;
-  if (EndsWithDosMark(c.hostPath, before)) {
-    if (Retry([&] { return ::ftruncate(c.fd, before - 1); }) != 0) return DosErrorFromErrno(errno);
-    --before;
+  // A file that another program removed while this one waited for its lock
+  // (an empty file whose first append failed, see below) is opened again.
+  constexpr int kReopens = 3;
+  for (int n = 0;; ++n) {
+    FileLock lock(c.fd);
+    if (!lock.Locked()) return DosErrorFromErrno(errno);
+    struct stat st;
+    if (::fstat(c.fd, &st) != 0) return DosErrorFromErrno(errno);
+    if (st.st_nlink == 0 && n < kReopens) {
+      const int fd = Retry([&] {
+        return calls_->Open(c.hostPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+      });
+      if (fd < 0) return DosErrorFromErrno(errno);
+      calls_->Close(std::exchange(c.fd, fd));
+      continue;
+    }
+    off_t before = st.st_size;
+    if (EndsWithDosMark(c.hostPath, before)) {
+      if (Retry([&] { return ::ftruncate(c.fd, before - 1); }) != 0) return DosErrorFromErrno(errno);
+      --before;
+    }
+    const std::string whole = before == 0 ? headerIfEmpty + text : text;
+    int e = WriteAll(c.fd, whole);
+    if (e == err::None && Retry([&] { return calls_->Fdatasync(c.fd); }) != 0) e = DosErrorFromErrno(errno);
+    if (e != err::None) {
+      // The file as it was; a cut that fails too leaves the error as the answer.
+      Retry([&] { return ::ftruncate(c.fd, before); });
+      // A file that was empty and waited for its header goes again, so that a
+      // failed first append leaves no empty file behind. Only the file still
+      // under that name is removed, under the lock.
+      struct stat there;
+      if (before == 0 && !headerIfEmpty.empty() && ::stat(c.hostPath.c_str(), &there) == 0 && SameFile(st, there) &&
+          there.st_size == 0)
+        Retry([&] { return calls_->Unlink(c.hostPath.c_str()); });
+      if (!c.writeError) c.writeError = static_cast<int16_t>(e);
+    }
+    return e;
   }
-  const std::string whole = before == 0 ? headerIfEmpty + text : text;
-  int e = WriteAll(c.fd, whole);
-  if (e == err::None && Retry([&] { return calls_->Fdatasync(c.fd); }) != 0) e = DosErrorFromErrno(errno);
-  if (e != err::None) {
-    // The file as it was; a cut that fails too leaves the error as the answer.
-    Retry([&] { return ::ftruncate(c.fd, before); });
-    if (!c.writeError) c.writeError = static_cast<int16_t>(e);
-  }
-  return e;
 }
 
