@@ -36,18 +36,6 @@ int CheckReplaceable(const std::string& path, const struct stat& st) {
   return err::None;
 }
 
-// The sibling of a host file with another extension, in its folder, found
-// case-insensitively (else spelled as the file's stem and `extension`).
-int HostSibling(const std::string& file, const std::string& extension, std::string& sibling, bool& exists) {
-  const std::string dir = Parent(file);
-  const std::string name = SplitExtension(Leaf(file)).first + "." + extension;
-  std::string match;
-  if (int e = FindNoCase(dir, name, match)) return e;
-  exists = !match.empty();
-  sibling = Join(dir, exists ? match : name);
-  return err::None;
-}
-
 // The process number of a temporary file's name ".NAME.tmpPID-N", 0 when the
 // name is not one of those of `stem`.
 long WriterOf(const std::string& entry, const std::string& stem) {
@@ -134,7 +122,7 @@ int DosFiles::ReplaceFile(const std::string& dosName, const std::string& content
   std::string backup;
   if (hadOld && !backupExtension.empty()) {
     bool backupExists = false;
-    if (int e = HostSibling(path, backupExtension, backup, backupExists)) return e;
+    if (int e = SiblingPath(dosName, backupExtension, backup, backupExists)) return e;
   }
   std::string temp;
   if (int e = WriteTemporary(path, contents, hadOld ? &old : nullptr, temp)) return e;
@@ -158,7 +146,7 @@ int DosFiles::ReplaceWithFile(const std::string& dosName, const std::string& new
     if (int e = CheckReplaceable(path, old)) return e;
     bool backupExists = false;
     if (!backupExtension.empty())
-      if (int e = HostSibling(path, backupExtension, backup, backupExists)) return e;
+      if (int e = SiblingPath(dosName, backupExtension, backup, backupExists)) return e;
   }
   return ReplaceHost(path, incoming, backup, replaced);
 }
