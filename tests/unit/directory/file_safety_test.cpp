@@ -152,6 +152,30 @@ TEST_F(FileSafetyTest, ReadOnlyInstanceTakesTheLockOnceItIsFree) {
   p->start.DirectoryName = "PHONES";
   Load(*p);
   EXPECT_EQ(p->dir.Access, DirectoryAccess::InUse);  // now the second holds it
+
+  // Freed after another program replaced the file: the change is refused,
+  // the file read again, and then it takes changes.
+  b.p->start.DirectoryName = "OTHER";
+  Load(*b.p);
+  Load(*p);
+  ASSERT_EQ(p->dir.Access, DirectoryAccess::Writable);
+  b.p->start.DirectoryName = "PHONES";
+  Load(*b.p);
+  ASSERT_EQ(b.p->dir.Access, DirectoryAccess::InUse);
+  dir.Write("NEW.TMP", FileOf({"Alpha", "Imported", "Again"}));
+  fs::rename(dir.File("NEW.TMP"), dir.File("PHONES.DIR"));
+  p->start.DirectoryName = "OTHER";
+  Load(*p);
+  b.sim.Then([](SimMachine& s) {
+    EXPECT_NE(s.FindRow(ChangedMessage), 0) << s.ScreenDump();
+    s.Type(Esc);
+  });
+  EXPECT_TRUE(RefuseChange(*b.p));
+  EXPECT_EQ(b.p->sel.SelectedEntry, -1);
+  Load(*b.p);
+  EXPECT_EQ(b.p->dir.Access, DirectoryAccess::Writable);
+  EXPECT_EQ(b.p->dir.RecordCount, 4);
+  EXPECT_FALSE(RefuseChange(*b.p));
 }
 
 // A file that another program replaced, grew or removed since this one read
