@@ -264,8 +264,9 @@ TEST_F(Converter, AFailureAtAnyStepLeavesTheOldFileWhole) {
     calls->skip = c.skip;
     calls->error = c.error;
     console.errors.clear();
-    EXPECT_EQ(Run({Name}, c.keys), 1);
-    EXPECT_EQ(console.errors, "conv3to6: " + c.message + "\n");
+    // A folder not synced after the rename is a warning: the run ends normally.
+    EXPECT_EQ(Run({Name}, c.keys), c.replaced ? 0 : 1);
+    EXPECT_EQ(console.errors, std::string("conv3to6: ") + (c.replaced ? "warning: " : "") + c.message + "\n");
     EXPECT_EQ(Listing(), c.left);  // no temporary file is left either
     if (c.replaced) {
       EXPECT_EQ(Phones("HOME.BAK"), OldFile);

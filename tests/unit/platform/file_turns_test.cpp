@@ -184,7 +184,10 @@ TEST_F(FileTurns, AReadOnlyFileIsNotReplaced) {
     DosFiles own;
     own.MapDrive('T', dir.path());
     bool replaced = false;
-    return own.ReplaceFile("T:\\MINE\\TELOX.CFG", "new", "", replaced);
+    const int e = own.ReplaceFile("T:\\MINE\\TELOX.CFG", "new", "", replaced);
+    // The settings' save through the folder's lock refuses it the same way.
+    const int updated = own.UpdateFile("T:\\MINE\\TELOX.CFG", 1024, [](const std::string*) { return "new"; }, replaced);
+    return e == updated ? e : 98;
   });
   EXPECT_EQ(status, err::PermissionDenied);
   EXPECT_EQ(dir.Read("mine/TELOX.CFG"), "old");
