@@ -12,6 +12,7 @@
 #include "formats/sort_key.h"
 #include "formats/text.h"
 #include "formats/version.h"
+#include "platform/file_lock.h"
 #include "txport/charset.h"
 #include "txport/csv.h"
 #include "txport/directory_io.h"
@@ -264,6 +265,11 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
   DirectoryFiles dir(w.Get("directory"));
   DirectoryContents contents;
   std::string error;
+  // The lock before the read: what is read stays the file until it is written.
+  if (!dryRun && !dir.Lock(error)) {
+    Fail(err, error + "; nothing was written");
+    return ExitInUse;
+  }
   if (!dir.Read(contents, true, error)) return Fail(err, error);
 
   Messages errors;
@@ -305,7 +311,9 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
                                       : NewDirectoryHeader().Encode();
   bytes.reserve(bytes.size() + entries.size() * length);
   for (const NewEntry& e : entries) bytes += e.record.Encode();
-  if (!dir.Rewrite(contents, bytes, error)) return Fail(err, error);
+  std::string warning;
+  if (!dir.Rewrite(contents, bytes, error, warning)) return Fail(err, error);
+  if (!warning.empty()) err << "txport: warning: " << TerminalSafe(warning) << "\n";
   err << "txport: " << dir.Path() << ": " << Entries(entries.size()) << " added, " << total << " in all\n";
   return ExitOk;
 }

@@ -32,6 +32,7 @@ constexpr int EditorBarRow = 7;
 
 
 const char* const WriteFailed = "Unable to write changes to directory!!!!";
+const char* const FolderNotSynced = "Entry deleted, but the directory's folder could not be synced";
 // The extensions of the rewrite's temporary file and of the backup.
 const std::string TempExtension = "$$$";
 const std::string BackupExtension = "BAK";
@@ -100,6 +101,7 @@ bool WriteEntry(Program& p, int index) {
       files.Truncate(DirectoryChannel, inFile * RecordLength);
     return false;
   }
+  NoteOwnWrite(p);
   return true;
 }
 
@@ -146,9 +148,24 @@ void EditFields(Program& p, DirectoryRecord& entry) {
   }
 }
 
-// Saves the edited entry: a new or restored one is appended. Answers false
-// when the record did not reach the file; the entry is in memory all the same.
-bool SaveEntry(Program& p, const DirectoryRecord& entry, int16_t& index, int16_t& count, bool appended) {
+// What became of a saved entry.
+enum class Saved { Written, NotWritten, FileChanged };
+
+// Saves the edited entry: a new or restored one is appended. NotWritten when
+// the record did not reach the file; the entry is in memory all the same.
+// FileChanged when another program has replaced or grown the file since it
+// was read: nothing is written, the entry goes to the deleted-entry store
+// (OOOPS - Restore brings it back into the file read again), and SelectedEntry
+// is -1 so that the main menu reads the file again.
+Saved SaveEntry(Program& p, const DirectoryRecord& entry, int16_t& index, int16_t& count, bool appended) {
+  if (FileChanged(p)) {
+    Entry(p, 0) = entry;  // element 0 is no entry: the store takes it from there
+    StoreDeleted(p, 0);
+    Entry(p, 0) = DirectoryRecord{};
+    MessageBox(p.tk, "Directory file changed by another program - entry kept for OOOPS - Restore", 4);
+    p.sel.SelectedEntry = -1;
+    return Saved::FileChanged;
+  }
   if (appended) {
     index = count;
     ++count;
@@ -156,9 +173,9 @@ bool SaveEntry(Program& p, const DirectoryRecord& entry, int16_t& index, int16_t
   }
   Entry(p, index) = entry;
   RebuildSortKeys(p);
-  if (WriteEntry(p, index)) return true;
+  if (WriteEntry(p, index)) return Saved::Written;
   MessageBox(p.tk, WriteFailed, 4);
-  return false;
+  return Saved::NotWritten;
 }
 
 // --- the rewrite after a deletion ---
@@ -332,7 +349,10 @@ void EditEntry(Program& p, int16_t& index, const std::string& base) {
           case editor::Save:
             // A name starting with a blank (an empty one too) cannot be saved.
             if (entry.Name[0] == ' ') break;
-            SaveEntry(p, entry, index, count, isNew || isRestore);
+            if (SaveEntry(p, entry, index, count, isNew || isRestore) == Saved::FileChanged) {
+              index = 0;
+              return;
+            }
             index = 0;
             if (!isNew) {
               p.sel.SelectedEntry = 0;
@@ -398,7 +418,7 @@ void DeleteEntry(Program& p, const std::string& base, int16_t& count) {
 
   p.dir.RecordCount = count;
   // The new file is in place; a folder that cannot be synced may lose the
-  // rename in a crash, which the user is told.
-  if (tk.ErrorNumber != 0) MessageBox(tk, WriteFailed, 4);
+  // rename in a crash, which the user is told as what it is: a warning.
+  if (tk.ErrorNumber != 0) MessageBox(tk, FolderNotSynced, 4);
   StoreDeleted(p, s);
 }

@@ -112,7 +112,7 @@ TEST_F(ConfigTest, OddLayoutAndEarlyEnd) {
 TEST_F(ConfigTest, SavingAfterStartWritesTheDefaultFile) {
   SetColours(*p);  // start-up replaces PackedColours 0 before any save
   c().ModemInit = "ATE1Q0V1X6";
-  WriteConfiguration(*p, "TELOX.CFG");
+  WriteConfiguration(*p, "TELOX.CFG", ConfigurationRecord{});
   EXPECT_EQ(p->tk.ErrorNumber, 0);
   EXPECT_EQ(dir.Read("TELOX.CFG"), DefaultFile("ATE1Q0V1X6"));
 }
@@ -121,7 +121,7 @@ TEST_F(ConfigTest, WrittenSettingsReadBack) {
   c() = ConfigurationRecord{1, 1, 0, 1, -1, 999, 6, 756, "ATDT", {}, {}};
   for (int i = 1; i <= 4; ++i) c().ReturnAddress[i] = "line, " + std::to_string(i);
   for (int i = 1; i <= 10; ++i) c().PrefixTable[i] = std::string(1, static_cast<char>('@' + i)) + ",9";
-  WriteConfiguration(*p, "C:\\TELOX.CFG");
+  WriteConfiguration(*p, "C:\\TELOX.CFG", ConfigurationRecord{});
   const ConfigurationRecord written = c();
 
   p = std::make_unique<Program>(sim);
@@ -138,10 +138,11 @@ TEST_F(ConfigTest, WrittenSettingsReadBack) {
 
 TEST_F(ConfigTest, FailedWriteKeepsTheOldFileAndSaysSo) {
   dir.Write("TELOX.CFG", DefaultFile("OLD"));
+  const ConfigurationRecord before = c();
   c().ModemInit = "NEW";
   sim.Files().SetHostCalls(std::make_shared<FullDisk>());
-  ExpectMessage(sim, "Unable to open configuration file C:\\TELOX.CFG",
-                [&] { WriteConfiguration(*p, "C:\\TELOX.CFG"); });
+  ExpectMessage(sim, "Disk full - configuration not saved in C:\\TELOX.CFG",
+                [&] { WriteConfiguration(*p, "C:\\TELOX.CFG", before); });
   EXPECT_NE(p->tk.ErrorNumber, 0);
   EXPECT_EQ(dir.Read("TELOX.CFG"), DefaultFile("OLD"));
   EXPECT_EQ(c().ModemInit, "NEW");  // the settings in memory stay
@@ -151,12 +152,16 @@ TEST_F(ConfigTest, FailedWriteKeepsTheOldFileAndSaysSo) {
 // call of each kind until the save runs through): the file is the old one or
 // the new one, and the user is told whenever it is the old.
 TEST_F(ConfigTest, EveryFailingCallLeavesTheOldFileOrTheNew) {
-  const std::string message = "Unable to open configuration file C:\\TELOX.CFG";
+  // "Disk full - configuration not saved in ...", "Unable to write
+  // configuration file ...", or the warning "Configuration saved, but ...".
+  const std::string message = "onfiguration";
   for (FailingCalls::Kind kind : FailingCalls::AllKinds) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(std::string(FailingCalls::Name(kind)) + " #" + std::to_string(n));
       dir.Write("TELOX.CFG", DefaultFile("OLD"));
       SetColours(*p);
+      c().ModemInit = "OLD";
+      const ConfigurationRecord before = c();
       c().ModemInit = "NEW";
       auto calls = std::make_shared<FailingCalls>(kind, n, kind == FailingCalls::Kind::Write ? ENOSPC : EIO);
       sim.Files().SetHostCalls(calls);
@@ -169,7 +174,7 @@ TEST_F(ConfigTest, EveryFailingCallLeavesTheOldFileOrTheNew) {
           m.Type("\x1b");
         });
       }
-      WriteConfiguration(*p, "C:\\TELOX.CFG");
+      WriteConfiguration(*p, "C:\\TELOX.CFG", before);
       sim.Files().SetHostCalls(nullptr);
       const std::string onDisk = dir.Read("TELOX.CFG");
       EXPECT_TRUE(onDisk == DefaultFile("OLD") || onDisk == DefaultFile("NEW"));
@@ -189,14 +194,42 @@ TEST_F(ConfigTest, EveryFailingCallLeavesTheOldFileOrTheNew) {
   }
 }
 
+// Two programs that read the same file at their start and each save a change
+// of their own: both changes stand, and a setting neither changed keeps the
+// value a third hand gave it in the file meanwhile.
+TEST_F(ConfigTest, TwoProgramsSavingKeepBothChanges) {
+  dir.Write("TELOX.CFG", DefaultFile("ATZ"));
+  auto second = std::make_unique<Program>(sim);
+  for (Program* program : {p.get(), second.get()}) ReadConfiguration(*program, "C:\\");
+
+  const ConfigurationRecord firstBefore = c();
+  c().SoundOn = 0;
+  WriteConfiguration(*p, "C:\\TELOX.CFG", firstBefore);
+
+  std::string edited = dir.Read("TELOX.CFG");
+  edited.replace(edited.find("\"ATZ\""), 5, "\"AT&F\"");  // changed by hand meanwhile
+  dir.Write("TELOX.CFG", edited);
+
+  const ConfigurationRecord secondBefore = second->Configuration;
+  second->Configuration.PackedColours = 756;
+  second->Configuration.PrefixTable[3] = "9,";
+  WriteConfiguration(*second, "C:\\TELOX.CFG", secondBefore);
+
+  std::string expected = "0,0,0,0,0,0,0,756,0,0\r\n\"AT&F\"\r\n";
+  for (int i = 0; i < 19; ++i) expected += i == 11 ? "\"9,\"\r\n" : "\"\"\r\n";
+  EXPECT_EQ(dir.Read("TELOX.CFG"), expected);
+  EXPECT_EQ(second->Configuration.SoundOn, 1);  // the memory of each program is its own
+}
+
 // A TELOX.CFG that is a symbolic link: its target is written, the link stays.
 TEST_F(ConfigTest, SavingThroughALinkKeepsTheLink) {
   std::filesystem::create_directory(dir.File("settings"));
   dir.Write("settings/telox.cfg", DefaultFile("OLD"));
   std::filesystem::create_symlink("settings/telox.cfg", dir.File("TELOX.CFG"));
   SetColours(*p);
+  const ConfigurationRecord before = c();
   c().ModemInit = "NEW";
-  WriteConfiguration(*p, "C:\\TELOX.CFG");
+  WriteConfiguration(*p, "C:\\TELOX.CFG", before);
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("TELOX.CFG")));
   EXPECT_EQ(dir.Read("settings/telox.cfg"), DefaultFile("NEW"));
 }
@@ -224,7 +257,7 @@ TEST_F(ConfigTest, HugeFileIsReadOnlyAsFarAsTheSettings) {
 
 TEST_F(ConfigTest, WriteToAMissingDirectorySaysSo) {
   ExpectMessage(sim, "Unable to open configuration file C:\\NOPE\\TELOX.CFG",
-                [&] { WriteConfiguration(*p, "C:\\NOPE\\TELOX.CFG"); });
+                [&] { WriteConfiguration(*p, "C:\\NOPE\\TELOX.CFG", ConfigurationRecord{}); });
   EXPECT_FALSE(dir.Exists("NOPE"));
 }
 
