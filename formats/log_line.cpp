@@ -9,6 +9,7 @@ namespace calllog {
 namespace {
 
 constexpr size_t NoteIndent = 5;
+constexpr char CtrlZ = 26;  // the end of a DOS text
 constexpr size_t DateWidth = 10;
 constexpr size_t NameColumn = 30;  // column 31, counted from 0
 const char* const NameEnd = "   ";
@@ -103,6 +104,75 @@ bool ValidDate(std::string_view date) {
   if (mm == "02" && dd > "29") return false;
   if (dd < "01" || dd > "31") return false;
   return yyyy >= "1990" && yyyy <= "9000";
+}
+
+void LineSplitter::Feed(std::string_view block) {
+  block_ = block;
+  at_ = 0;
+  if (block.empty()) endFed_ = true;
+}
+
+void LineSplitter::Keep(std::string_view part) {
+  const size_t room = maxLine_ - std::min(maxLine_, carry_.size());
+  if (part.size() > room) cut_ = true;
+  carry_.append(part.substr(0, room));
+  carrying_ = true;
+}
+
+bool LineSplitter::Next(std::string_view& line) {
+  if (ended_) return false;
+  if (endFed_) {
+    // The end of the file: the last line needs no line end.
+    ended_ = true;
+    if (!carrying_) return false;
+    given_.swap(carry_);
+    line = given_;
+    lastCut_ = cut_;
+    carrying_ = false;
+    return true;
+  }
+  if (skipLineFeed_ && at_ < block_.size()) {
+    skipLineFeed_ = false;
+    if (block_[at_] == '\n') ++at_;
+  }
+  const char* data = block_.data();
+  size_t end = at_;
+  while (end < block_.size()) {
+    const char c = data[end];
+    if (c == '\n' || c == '\r' || c == CtrlZ) break;
+    ++end;
+  }
+  if (end == block_.size()) {
+    if (at_ < end) Keep(block_.substr(at_));  // a line that goes on in the next block
+    at_ = end;
+    return false;
+  }
+  const std::string_view part = block_.substr(at_, end - at_);
+  const char c = data[end];
+  at_ = end + 1;
+  if (c == CtrlZ) ended_ = true;
+  if (c == '\r') {
+    if (at_ < block_.size()) {
+      if (block_[at_] == '\n') ++at_;
+    } else {
+      skipLineFeed_ = true;
+    }
+  }
+  if (c == CtrlZ && !carrying_ && part.empty()) return false;
+  if (carrying_) {
+    // The line began in an earlier block: handed out from a copy of its own,
+    // which stays valid until the next call.
+    Keep(part);
+    given_.swap(carry_);
+    carry_.clear();
+    line = given_;
+    lastCut_ = cut_;
+    carrying_ = cut_ = false;
+    return true;
+  }
+  lastCut_ = part.size() > maxLine_;
+  line = part.substr(0, maxLine_);
+  return true;
 }
 
 std::string DateKey(std::string_view date) {
