@@ -2,6 +2,7 @@
 #include "formats/log_line.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "formats/text.h"
 
@@ -135,12 +136,12 @@ bool LineSplitter::Next(std::string_view& line) {
     skipLineFeed_ = false;
     if (block_[at_] == '\n') ++at_;
   }
+  // The line ends at the first LF, CR or Ctrl-Z: memchr for each, over what
+  // is left of the block or of the line found so far.
   const char* data = block_.data();
-  size_t end = at_;
-  while (end < block_.size()) {
-    const char c = data[end];
-    if (c == '\n' || c == '\r' || c == CtrlZ) break;
-    ++end;
+  size_t end = block_.size();
+  for (const char mark : {'\n', '\r', CtrlZ}) {
+    if (const void* at = std::memchr(data + at_, mark, end - at_)) end = static_cast<const char*>(at) - data;
   }
   if (end == block_.size()) {
     if (at_ < end) Keep(block_.substr(at_));  // a line that goes on in the next block
@@ -175,7 +176,35 @@ bool LineSplitter::Next(std::string_view& line) {
   return true;
 }
 
+std::string_view DateKeyOf(std::string_view date, KeyBuffer& buffer) {
+  // The common case first, an entry's mm-dd-yyyy: yyyymmdd.
+  if (date.size() == DateWidth && date[2] == '-' && date[5] == '-' && IsDigit(date[0]) && IsDigit(date[1]) &&
+      IsDigit(date[3]) && IsDigit(date[4]) && std::all_of(date.begin() + 6, date.end(), IsDigit)) {
+    const char key[] = {date[6], date[7], date[8], date[9], date[0], date[1], date[3], date[4]};
+    std::copy(std::begin(key), std::end(key), buffer.begin());
+    return std::string_view(buffer.data(), std::size(key));
+  }
+  // The "-" removed as the scan of the text meets them: after a removal the
+  // scan goes on at the next position, so of two in a row only the first goes.
+  std::array<char, KeyBuffer().size()> d;
+  size_t n = 0;
+  bool passedOver = false;  // the character after a removed "-" is not looked at
+  for (const char c : date.substr(0, buffer.size())) {
+    const bool remove = c == '-' && !passedOver;
+    passedOver = remove;
+    if (!remove) d[n++] = c;
+  }
+  const size_t split = std::min<size_t>(4, n);
+  std::copy(d.begin() + split, d.begin() + n, buffer.begin());
+  std::copy(d.begin(), d.begin() + split, buffer.begin() + (n - split));
+  return std::string_view(buffer.data(), n);
+}
+
 std::string DateKey(std::string_view date) {
+  if (date.size() <= KeyBuffer().size()) {
+    KeyBuffer buffer;
+    return std::string(DateKeyOf(date, buffer));
+  }
   std::string d(date);
   for (size_t i = 0; i < d.size(); ++i) {
     if (d[i] == '-') d.erase(i, 1);  // the scan goes on at the next position

@@ -100,4 +100,9 @@ bool ValidDate(std::string_view date);
 // The date key: "-" characters removed (of two in a row only the first goes),
 // then mmddyyyy rearranged to yyyymmdd, so that keys compare in date order.
 std::string DateKey(std::string_view date);
+// The same without allocating, for a text of up to 16 characters (a longer one
+// is taken by its first 16), into the caller's buffer: for the keys of many
+// lines in turn.
+using KeyBuffer = std::array<char, 16>;
+std::string_view DateKeyOf(std::string_view date, KeyBuffer& buffer);
 }  // namespace calllog

@@ -117,8 +117,10 @@ class LogOutput {
   bool printer_;
 };
 
-// The key of a log line for the range test.
-std::string LineKey(std::string_view line) { return DateKey(std::string(line.substr(0, DateWidth))); }
+// The key of a log line for the range test (valid while the buffer is).
+std::string_view LineKey(std::string_view line, calllog::KeyBuffer& buffer) {
+  return calllog::DateKeyOf(line.substr(0, DateWidth), buffer);
+}
 
 // The listing of the lines, from the first on or after the FROM date to the
 // last before an entry after the TO date. Answers the menu's next choice.
@@ -133,15 +135,16 @@ int ListLines(Program& p, LogOutput& out, LogReader& log, const std::string& fro
   bool more = true;
   for (int i = 0; i < LogHeaderLines && more; ++i) more = log.Next(line);
   if (more) more = log.Next(line);
+  calllog::KeyBuffer key;
   if (!from.empty()) {
     const std::string fromKey = DateKey(from);
-    while (more && LineKey(line) < fromKey) more = log.Next(line);
+    while (more && LineKey(line, key) < fromKey) more = log.Next(line);
   }
   const std::string toKey = to.empty() ? std::string() : DateKey(to);
   int count = HeaderLines;
   bool canceled = false;
   for (; more; more = log.Next(line)) {
-    if (!to.empty() && LineKey(line) > toKey) break;
+    if (!to.empty() && LineKey(line, key) > toKey) break;
     // The next page begins only when a line is there for it, and a line that
     // would run over the end of the page begins the next one.
     const int rows = out.RowsOf(line);

@@ -79,6 +79,10 @@ TEST(LogLine, RangeDates) {
   }
   EXPECT_EQ(calllog::DateKey("05-19-1991"), "19910519");
   EXPECT_EQ(calllog::DateKey("05191991"), "19910519");
+  // Of two "-" in a row only the first goes; a note line's key starts blank.
+  EXPECT_EQ(calllog::DateKey("05--19-1991"), "9199105-1");
+  EXPECT_EQ(calllog::DateKey("---"), "-");
+  EXPECT_EQ(calllog::DateKey("     a no"), " a no    ");
   EXPECT_LT(calllog::DateKey("12311990"), calllog::DateKey("01011991"));
 }
 
