@@ -257,6 +257,9 @@ TEST_F(TxportTest, CallLogAsCsv) {
   r = Txport({"log", File("NOTALOG")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "txport: " + File("NOTALOG") + ": not a call log (no TELOX LOG header)\n");
+  r = Txport({"log", "/dev/zero"});  // never read: it has no end
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "txport: /dev/zero: not a regular file\n");
 }
 
 TEST_F(TxportTest, UsageErrors) {
