@@ -25,13 +25,6 @@ log="$folder/TELOX.LOG"
 
 now_ns() { date +%s%N; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ms_of() { # command...: the median milliseconds of RUNS runs
-  local i t0 t1
-  for ((i = 0; i < runs; i++)); do
-    t0=$(now_ns); "$@" >/dev/null; t1=$(now_ns)
-    awk -v a="$t0" -v b="$t1" 'BEGIN { print (b - a) / 1e6 }'
-  done | median
-}
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
 # The first 19 log lines on or after a FROM date (yyyymmdd), as the listing
@@ -49,12 +42,28 @@ awk_totals() {
        END { for (i = 1; i <= n; i++) print o[i] "," c[o[i]] "," s[o[i]] "," int(s[o[i]] / c[o[i]] + 0.5) }' "$log"
 }
 
-start_ours=$("$bench" first "$folder" 01011991 - "$runs")
-start_awk=$(ms_of awk_page 19910101)
-end_ours=$("$bench" first "$folder" 07011993 - "$runs")
-end_awk=$(ms_of awk_page 19930701)
-totals_ours=$(ms_of "$build/txport" log --totals "$log")
-totals_awk=$(ms_of awk_totals)
+# Each run of ours paired with one of its peer, so that both meet the same
+# load of the machine.
+paired() { # ours-file peer-file ours-command... -- peer-command...
+  local ours=$1 peer=$2 i t0 t1 a=() b=()
+  shift 2
+  while [ "$1" != -- ]; do a+=("$1"); shift; done
+  shift
+  b=("$@")
+  : >"$ours"; : >"$peer"
+  for ((i = 0; i < runs; i++)); do
+    if [ "${a[0]}" = "$bench" ]; then "${a[@]}" >>"$ours"
+    else t0=$(now_ns); "${a[@]}" >/dev/null; t1=$(now_ns); awk -v a="$t0" -v b="$t1" 'BEGIN { print (b - a) / 1e6 }' >>"$ours"; fi
+    t0=$(now_ns); "${b[@]}" >/dev/null; t1=$(now_ns)
+    awk -v a="$t0" -v b="$t1" 'BEGIN { print (b - a) / 1e6 }' >>"$peer"
+  done
+}
+paired "$folder/a" "$folder/b" "$bench" first "$folder" 01011991 - 1 -- awk_page 19910101
+start_ours=$(median <"$folder/a"); start_awk=$(median <"$folder/b")
+paired "$folder/a" "$folder/b" "$bench" first "$folder" 07011993 - 1 -- awk_page 19930701
+end_ours=$(median <"$folder/a"); end_awk=$(median <"$folder/b")
+paired "$folder/a" "$folder/b" "$build/txport" log --totals "$log" -- awk_totals
+totals_ours=$(median <"$folder/a"); totals_awk=$(median <"$folder/b")
 # Bounded memory: the peak of the totals of this log and of one four times
 # as long (the same names and numbers).
 mkdir "$folder/long"

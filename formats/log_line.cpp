@@ -111,6 +111,8 @@ void LineSplitter::Feed(std::string_view block) {
   block_ = block;
   at_ = 0;
   if (block.empty()) endFed_ = true;
+  const void* z = std::memchr(block.data(), CtrlZ, block.size());
+  textEnd_ = z != nullptr ? static_cast<size_t>(static_cast<const char*>(z) - block.data()) : block.size();
 }
 
 void LineSplitter::Keep(std::string_view part) {
@@ -136,11 +138,11 @@ bool LineSplitter::Next(std::string_view& line) {
     skipLineFeed_ = false;
     if (block_[at_] == '\n') ++at_;
   }
-  // The line ends at the first LF, CR or Ctrl-Z: memchr for each, over what
-  // is left of the block or of the line found so far.
+  // The line ends at the first LF, CR or Ctrl-Z (found once per block): the
+  // LF first, then a CR before it.
   const char* data = block_.data();
-  size_t end = block_.size();
-  for (const char mark : {'\n', '\r', CtrlZ}) {
+  size_t end = textEnd_;
+  for (const char mark : {'\n', '\r'}) {
     if (const void* at = std::memchr(data + at_, mark, end - at_)) end = static_cast<const char*>(at) - data;
   }
   if (end == block_.size()) {
@@ -178,8 +180,9 @@ bool LineSplitter::Next(std::string_view& line) {
 
 std::string_view DateKeyOf(std::string_view date, KeyBuffer& buffer) {
   // The common case first, an entry's mm-dd-yyyy: yyyymmdd.
-  if (date.size() == DateWidth && date[2] == '-' && date[5] == '-' && IsDigit(date[0]) && IsDigit(date[1]) &&
-      IsDigit(date[3]) && IsDigit(date[4]) && std::all_of(date.begin() + 6, date.end(), IsDigit)) {
+  auto digit = [&date](size_t i) { return static_cast<unsigned char>(date[i] - '0') <= 9; };
+  if (date.size() == DateWidth && date[2] == '-' && date[5] == '-' && digit(0) && digit(1) && digit(3) &&
+      digit(4) && digit(6) && digit(7) && digit(8) && digit(9)) {
     const char key[] = {date[6], date[7], date[8], date[9], date[0], date[1], date[3], date[4]};
     std::copy(std::begin(key), std::end(key), buffer.begin());
     return std::string_view(buffer.data(), std::size(key));

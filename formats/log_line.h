@@ -84,6 +84,7 @@ class LineSplitter {
   size_t maxLine_;
   std::string_view block_;
   size_t at_ = 0;
+  size_t textEnd_ = 0;        // the block's first Ctrl-Z, or its size
   std::string carry_;         // the start of a line that began in an earlier block
   std::string given_;         // such a line once it is whole, as Next gave it
   bool carrying_ = false;     // a line is unfinished at the end of the last block

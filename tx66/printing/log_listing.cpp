@@ -5,6 +5,7 @@
 #include "tx66/printing/log_listing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,7 @@ const std::vector<std::string> PageHeader = {
 // The lines of the log file on its channel, block by block.
 class LogReader {
  public:
-  explicit LogReader(DosFiles& files) : files_(files) {}
+  explicit LogReader(DosFiles& files) : files_(files) { block_.reserve(ReadBlock); }
   // Reads the first block: the error of the read (0 when it worked).
   int Start() {
     const int e = files_.ReadAll(CallLogChannel, block_, ReadBlock);
@@ -122,6 +123,13 @@ std::string_view LineKey(std::string_view line, calllog::KeyBuffer& buffer) {
   return calllog::DateKeyOf(line.substr(0, DateWidth), buffer);
 }
 
+// a < b for two keys; two yyyymmdd keys, the common case, compare as words.
+bool KeyBefore(std::string_view a, std::string_view b) {
+  constexpr size_t DateKeyWidth = 8;
+  if (a.size() != DateKeyWidth || b.size() != DateKeyWidth) return a < b;
+  return std::memcmp(a.data(), b.data(), DateKeyWidth) < 0;  // of a constant length: inlined
+}
+
 // The listing of the lines, from the first on or after the FROM date to the
 // last before an entry after the TO date. Answers the menu's next choice.
 int ListLines(Program& p, LogOutput& out, LogReader& log, const std::string& from, const std::string& to) {
@@ -138,13 +146,13 @@ int ListLines(Program& p, LogOutput& out, LogReader& log, const std::string& fro
   calllog::KeyBuffer key;
   if (!from.empty()) {
     const std::string fromKey = DateKey(from);
-    while (more && LineKey(line, key) < fromKey) more = log.Next(line);
+    while (more && KeyBefore(LineKey(line, key), fromKey)) more = log.Next(line);
   }
   const std::string toKey = to.empty() ? std::string() : DateKey(to);
   int count = HeaderLines;
   bool canceled = false;
   for (; more; more = log.Next(line)) {
-    if (!to.empty() && LineKey(line, key) > toKey) break;
+    if (!to.empty() && KeyBefore(toKey, LineKey(line, key))) break;
     // The next page begins only when a line is there for it, and a line that
     // would run over the end of the page begins the next one.
     const int rows = out.RowsOf(line);
