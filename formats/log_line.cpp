@@ -111,7 +111,7 @@ void LineSplitter::Feed(std::string_view block) {
   block_ = block;
   at_ = 0;
   if (block.empty()) endFed_ = true;
-  const void* z = std::memchr(block.data(), CtrlZ, block.size());
+  const void* z = block.empty() ? nullptr : std::memchr(block.data(), CtrlZ, block.size());
   textEnd_ = z != nullptr ? static_cast<size_t>(static_cast<const char*>(z) - block.data()) : block.size();
 }
 
@@ -143,6 +143,7 @@ bool LineSplitter::Next(std::string_view& line) {
   const char* data = block_.data();
   size_t end = textEnd_;
   for (const char mark : {'\n', '\r'}) {
+    if (end == at_) break;
     if (const void* at = std::memchr(data + at_, mark, end - at_)) end = static_cast<const char*>(at) - data;
   }
   if (end == block_.size()) {

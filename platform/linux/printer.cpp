@@ -157,10 +157,7 @@ LinuxPrinter::LinuxPrinter(std::string target, double timeoutSeconds) : timeout_
   }
 }
 
-LinuxPrinter::~LinuxPrinter() {
-  EndCommand();
-  CloseFd(fd_);
-}
+LinuxPrinter::~LinuxPrinter() { ResetJob(); }
 
 void LinuxPrinter::EndRunningCommand() {
   const pid_t group = runningGroup.load();

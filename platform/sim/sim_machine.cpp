@@ -97,6 +97,7 @@ int SimPrinter::EndJob() {
 }
 
 void SimPrinter::CancelJob() {
+  if (current.empty()) return;  // no job
   canceled.push_back(current);
   current.clear();
   queued = 0;
