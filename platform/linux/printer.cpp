@@ -193,7 +193,7 @@ int LinuxPrinter::OpenPath() {
 int LinuxPrinter::StartCommand() {
   std::vector<std::string> args;
   if (kind_ == Kind::Command) {
-    args = {"/bin/sh", "-c", command_};
+    args = program_.empty() ? std::vector<std::string>{"/bin/sh", "-c", command_} : program_;
   } else {
     args = {"lp"};
     if (!queue_.empty()) args.insert(args.end(), {"-d", queue_});
@@ -459,4 +459,13 @@ void LinuxPrinter::CancelJob() {
   // command is ended.
   if (kind_ == Kind::Path && jobError_ == 0) Send(0);
   ResetJob();
+}
+
+int RunPrintCommand(std::vector<std::string> args, const std::string& job, double timeout) {
+  if (args.empty()) return err::DeviceFault;
+  LinuxPrinter printer(std::string(kCommandMark), timeout);
+  printer.program_ = std::move(args);
+  const int e = printer.Write(job);
+  const int end = printer.EndJob();
+  return e != 0 ? e : end;
 }

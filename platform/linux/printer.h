@@ -20,6 +20,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/devices.h"
 
@@ -43,6 +44,8 @@ class LinuxPrinter : public Printer {
   // signal handler: the handlers of the signals that end the program call it,
   // so a print command never outlives the program.
   static void EndRunningCommand();
+
+  friend int RunPrintCommand(std::vector<std::string> args, const std::string& job, double timeout);
 
  private:
   enum class Kind { Path, Command, Spooler };
@@ -75,6 +78,7 @@ class LinuxPrinter : public Printer {
   Kind kind_ = Kind::Path;
   std::string path_;     // Kind::Path: the device or file; empty: the default file
   std::string command_;  // Kind::Command: the command line
+  std::vector<std::string> program_;  // Kind::Command: a program and its arguments instead (no shell)
   std::string queue_;    // Kind::Spooler: the queue; empty: the spooler's default
   std::string defaultFile_;
   double timeout_;
@@ -109,3 +113,7 @@ std::string SpoolerText(const std::string& job, bool& condensed);
 // True when the job holds a character to print, not only control codes (a byte
 // below 32, or the byte after an escape).
 bool HoldsPrintable(const std::string& job);
+// Runs the program of args[0] (found on PATH, no shell) with the job on its
+// standard input, as a print command runs: 0 when it took the whole job and
+// exited with 0 within the time-out, else 25.
+int RunPrintCommand(std::vector<std::string> args, const std::string& job, double timeout);

@@ -130,6 +130,14 @@ TEST_F(LinuxPrinterTest, FailuresAndTheirReasons) {
   ::close(reader);
 }
 
+TEST_F(LinuxPrinterTest, APrintProgramWithoutAShell) {
+  const std::string out = dir.File("program.out");
+  EXPECT_EQ(RunPrintCommand({"dd", "of=" + out, "status=none"}, "%PDF-1.7 $HOME\n", ShortTimeout), 0);
+  EXPECT_EQ(dir.Read("program.out"), "%PDF-1.7 $HOME\n");  // no shell read it
+  EXPECT_EQ(RunPrintCommand({"true"}, "%PDF-1.7\n", ShortTimeout), 25);  // did not take it
+  EXPECT_EQ(RunPrintCommand({"no-such-program-here"}, "%PDF-1.7\n", ShortTimeout), 25);
+}
+
 // True when a process of that number still runs (a zombie counts as gone).
 bool Runs(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
