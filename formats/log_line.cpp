@@ -2,6 +2,7 @@
 #include "formats/log_line.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "formats/text.h"
 
@@ -9,6 +10,7 @@ namespace calllog {
 namespace {
 
 constexpr size_t NoteIndent = 5;
+constexpr char CtrlZ = 26;  // the end of a DOS text
 constexpr size_t DateWidth = 10;
 constexpr size_t NameColumn = 30;  // column 31, counted from 0
 const char* const NameEnd = "   ";
@@ -105,7 +107,108 @@ bool ValidDate(std::string_view date) {
   return yyyy >= "1990" && yyyy <= "9000";
 }
 
+void LineSplitter::Feed(std::string_view block) {
+  block_ = block;
+  at_ = 0;
+  if (block.empty()) endFed_ = true;
+  const void* z = block.empty() ? nullptr : std::memchr(block.data(), CtrlZ, block.size());
+  textEnd_ = z != nullptr ? static_cast<size_t>(static_cast<const char*>(z) - block.data()) : block.size();
+}
+
+void LineSplitter::Keep(std::string_view part) {
+  const size_t room = maxLine_ - std::min(maxLine_, carry_.size());
+  if (part.size() > room) cut_ = true;
+  carry_.append(part.substr(0, room));
+  carrying_ = true;
+}
+
+bool LineSplitter::Next(std::string_view& line) {
+  if (ended_) return false;
+  if (endFed_) {
+    // The end of the file: the last line needs no line end.
+    ended_ = true;
+    if (!carrying_) return false;
+    given_.swap(carry_);
+    line = given_;
+    lastCut_ = cut_;
+    carrying_ = false;
+    return true;
+  }
+  if (skipLineFeed_ && at_ < block_.size()) {
+    skipLineFeed_ = false;
+    if (block_[at_] == '\n') ++at_;
+  }
+  // The line ends at the first LF, CR or Ctrl-Z (found once per block): the
+  // LF first, then a CR before it.
+  const char* data = block_.data();
+  size_t end = textEnd_;
+  for (const char mark : {'\n', '\r'}) {
+    if (end == at_) break;
+    if (const void* at = std::memchr(data + at_, mark, end - at_)) end = static_cast<const char*>(at) - data;
+  }
+  if (end == block_.size()) {
+    if (at_ < end) Keep(block_.substr(at_));  // a line that goes on in the next block
+    at_ = end;
+    return false;
+  }
+  const std::string_view part = block_.substr(at_, end - at_);
+  const char c = data[end];
+  at_ = end + 1;
+  if (c == CtrlZ) ended_ = true;
+  if (c == '\r') {
+    if (at_ < block_.size()) {
+      if (block_[at_] == '\n') ++at_;
+    } else {
+      skipLineFeed_ = true;
+    }
+  }
+  if (c == CtrlZ && !carrying_ && part.empty()) return false;
+  if (carrying_) {
+    // The line began in an earlier block: handed out from a copy of its own,
+    // which stays valid until the next call.
+    Keep(part);
+    given_.swap(carry_);
+    carry_.clear();
+    line = given_;
+    lastCut_ = cut_;
+    carrying_ = cut_ = false;
+    return true;
+  }
+  lastCut_ = part.size() > maxLine_;
+  line = part.substr(0, maxLine_);
+  return true;
+}
+
+std::string_view DateKeyOf(std::string_view date, KeyBuffer& buffer) {
+  // The common case first, an entry's mm-dd-yyyy: yyyymmdd.
+  auto digit = [&date](size_t i) { return static_cast<unsigned char>(date[i] - '0') <= 9; };
+  if (date.size() == DateWidth && date[2] == '-' && date[5] == '-' && digit(0) && digit(1) && digit(3) &&
+      digit(4) && digit(6) && digit(7) && digit(8) && digit(9)) {
+    const char key[] = {date[6], date[7], date[8], date[9], date[0], date[1], date[3], date[4]};
+    std::copy(std::begin(key), std::end(key), buffer.begin());
+    return std::string_view(buffer.data(), std::size(key));
+  }
+  // The "-" removed as the scan of the text meets them: after a removal the
+  // scan goes on at the next position, so of two in a row only the first goes.
+  std::array<char, KeyBuffer().size()> d;
+  size_t n = 0;
+  bool passedOver = false;  // the character after a removed "-" is not looked at
+  for (const char c : date.substr(0, buffer.size())) {
+    const bool remove = c == '-' && !passedOver;
+    passedOver = remove;
+    if (!remove) d[n++] = c;
+  }
+  const size_t split = std::min<size_t>(4, n);
+  std::copy(d.begin() + split, d.begin() + n, buffer.begin());
+  std::copy(d.begin(), d.begin() + split, buffer.begin() + (n - split));
+  return std::string_view(buffer.data(), n);
+}
+
 std::string DateKey(std::string_view date) {
+  if (date.size() <= KeyBuffer().size()) {
+    KeyBuffer buffer;
+    return std::string(DateKeyOf(date, buffer));
+  }
   std::string d(date);
   for (size_t i = 0; i < d.size(); ++i) {
     if (d[i] == '-') d.erase(i, 1);  // the scan goes on at the next position

@@ -81,6 +81,18 @@ std::optional<uint8_t> FromUnicode(char32_t ch) {
   return std::nullopt;
 }
 
+std::string FromUtf8(std::string_view utf8) {
+  std::string out;
+  for (size_t at = 0, length = 1; at < utf8.size(); at += length) {
+    const std::optional<char32_t> ch = DecodeUtf8At(utf8, at, length);
+    if (!ch) length = 1;
+    const bool control = !ch || *ch < 0x20 || *ch == 0x7F;
+    const std::optional<uint8_t> byte = control ? std::nullopt : FromUnicode(*ch);
+    out += byte ? static_cast<char>(*byte) : '?';
+  }
+  return out;
+}
+
 std::string ToUtf8(std::string_view text) {
   std::string out;
   for (const char c : text) AppendUtf8(out, kGlyphs[static_cast<uint8_t>(c)]);

@@ -11,6 +11,10 @@ char32_t ToUnicode(uint8_t byte);
 // The CP437 byte for a Unicode character, when CP437 has one. Control characters
 // below 32 and 127 map to themselves.
 std::optional<uint8_t> FromUnicode(char32_t ch);
+// A UTF-8 text of the host (a message, a command's output) as CP437 for the
+// screen: a character CP437 lacks, a control character and a byte that is
+// not well-formed UTF-8 each become "?".
+std::string FromUtf8(std::string_view utf8);
 // The glyphs of a CP437 text in UTF-8, for a console that prints text itself:
 // no byte of the text reaches the terminal as a control character.
 std::string ToUtf8(std::string_view text);

@@ -1,6 +1,7 @@
 #pragma once
 // The devices of the machine as the program sees them. Each has a real form in
 // platform/linux and a simulated one in platform/sim.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -81,11 +82,21 @@ struct PrintJobKind {
 // job ended, and ends with EndJob (the end of a printing choice, of a label
 // run, of one label or envelope). Errors are 27 (out of paper) and 25 (device
 // fault, also for every other failure); none ends or hangs the program.
+//
+// Bytes written are queued and go to the printer in blocks: the program hands
+// them on with Send and ends the job with EndJobFor, each waiting a short
+// while at most, so that it can look for a key between the waits and cancel
+// the job. A printer that only has Write and EndJob gets everything at the
+// end of the job.
 class Printer {
  public:
   virtual ~Printer() = default;
+  // More to do: the answer of Send and EndJobFor after their time is up.
+  static constexpr int Busy = -1;
   // Sends bytes of the current job: 0, 27 or 25. Once a write of a job has
-  // failed, the rest of the job is skipped with the same answer.
+  // failed, the rest of the job is skipped with the same answer. The bytes
+  // may only be queued; a printer that holds many queued bytes waits for room
+  // here (at most its time-out without progress).
   virtual int Write(const std::string& bytes) = 0;
   // Ends the current job: 0, or 25 / 27 for a job that fails only at its end
   // (a print command that exits non-zero, a spooler that refuses the job).
@@ -93,6 +104,25 @@ class Printer {
   // The host file printed to when no printer is named (TELOX.PRN in the
   // configuration directory); empty when that name cannot be resolved.
   virtual void SetDefaultFile(const std::string& hostPath) {}
+
+  // The bytes written and not yet taken by the printer.
+  virtual size_t Queued() const { return 0; }
+  // Hands queued bytes to the printer, waiting at most `seconds` for it to
+  // take them: 0 when none is left, Busy when some are, else the job's error
+  // (as Write answers it).
+  virtual int Send(double /*seconds*/) { return 0; }
+  // Ends the current job as EndJob does, waiting at most `seconds`: Busy
+  // while the printer still takes the job or a print command has not ended
+  // (call again), else what EndJob answers.
+  virtual int EndJobFor(double /*seconds*/) { return EndJob(); }
+  // Drops the rest of the current job (a print command is ended); the next
+  // byte written starts a new one.
+  virtual void CancelJob() { EndJob(); }
+  // Why the last job failed, in a few words of UTF-8 ("lp: no such queue",
+  // "command exited with status 1", "No such file or directory: /x/y.prn");
+  // empty when no job has failed since the last one began, or when the
+  // printer cannot tell.
+  virtual std::string FailureReason() const { return {}; }
   // Says what the job holds (the job begun or the next one), until EndJob: a
   // job is pages unless it is told otherwise.
   virtual void SetJobKind(const PrintJobKind& kind) {}

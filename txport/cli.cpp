@@ -336,12 +336,11 @@ int Log(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (!o.from.empty() && !o.to.empty() && calllog::DateKey(o.from) > calllog::DateKey(o.to)) {
     throw UsageError{"FROM date is later than TO date"};
   }
-  std::string bytes, error, csv;
-  if (!ReadWholeFile(w.operands[0], bytes, error)) return Fail(err, error);
+  std::string error, csv;
   Messages skipped;
-  const bool ok = LogToCsv(bytes, w.operands[0], o, csv, skipped);
+  const bool ok = LogFileToCsv(w.operands[0], o, csv, skipped, error);
   Report(err, skipped);
-  if (!ok) return ExitError;
+  if (!ok) return error.empty() ? ExitError : Fail(err, error);
   return Emit(w, csv, out, err) ? ExitOk : ExitError;
 }
 

@@ -14,15 +14,18 @@ struct LogOptions {
   bool totals = false;
 };
 
-// The CSV of a call log's text. Entries: "Start,Seconds,Name,Number,Notes"
-// with the start as ISO 8601 (1991-05-19T14:05:09), the length in seconds and
-// the note lines joined by " / ". Totals: "Name,Number,Calls,TotalSeconds,
+// The CSV of the call log in the file at `path`, read block by block: the
+// totals take memory for each name and number, not for each call, so a log
+// of any size can be summed. Entries: "Start,Seconds,Name,Number,Notes" with
+// the start as ISO 8601 (1991-05-19T14:05:09), the length in seconds and the
+// note lines joined by " / ". Totals: "Name,Number,Calls,TotalSeconds,
 // AverageSeconds", one row per name and number in the order of their first
 // call, the average rounded to whole seconds. Entries outside the range are
-// left out. A line that is neither an entry nor a note of one, and an entry
-// line that cannot be read, goes to `skipped` with its line number. False
-// with a message when the text is not a call log (no header).
-bool LogToCsv(std::string_view text, const std::string& file, const LogOptions& options, std::string& csv,
-              Messages& skipped);
+// left out. A line that is neither an entry nor a note of one, an entry line
+// that cannot be read, and a line too long for a log goes to `skipped` with
+// its line number. False with the message in `error` when the file cannot be
+// read, is not a regular file, or is not a call log (no header).
+bool LogFileToCsv(const std::string& path, const LogOptions& options, std::string& csv, Messages& skipped,
+                  std::string& error);
 
 }  // namespace txport

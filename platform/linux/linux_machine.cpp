@@ -7,6 +7,7 @@
 // program takes it again when it is continued.
 #include "platform/linux/linux_machine.h"
 
+#include "platform/linux/printer.h"
 #include "platform/linux/serial_port.h"
 
 #include <fcntl.h>
@@ -86,8 +87,10 @@ void OnStop(int) {
 // A signal that ends the program (Ctrl-C among them): hand the terminal back,
 // hang up the modem, release the port, then end as the signal would have (the
 // handler was reset to the default on entry), so Ctrl-C ends with status 130.
+// A print command that runs ends with the program.
 void OnEndingSignal(int sig) {
   Display::EmergencyRestore();
+  LinuxPrinter::EndRunningCommand();
   LinuxSerialPort::HangUpAll();
   LinuxSerialPort::ReleaseAllLocks();
   raise(sig);
@@ -95,6 +98,7 @@ void OnEndingSignal(int sig) {
 
 void OnTerminate() {
   Display::CloseOpen();
+  LinuxPrinter::EndRunningCommand();
   LinuxSerialPort::HangUpAll();
   LinuxSerialPort::ReleaseAllLocks();
   if (previousTerminate != nullptr) previousTerminate();

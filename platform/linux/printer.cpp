@@ -1,18 +1,28 @@
-// The printer on Linux: a device or file written straight, or a print command
-// or the spooler that receives each job whole when it ends. Every wait is
-// bounded by the time-out, so a printer that takes nothing never hangs the
-// program, and SIGPIPE is ignored while bytes go to a command, so a command
-// that ends early is a broken pipe (25), not the end of the program.
+// The printer on Linux: a device or file, a print command or the spooler,
+// each written in blocks as the program sends the job. Every wait is bounded,
+// by the slice the program asks for and by the time-out without progress, so
+// a printer that takes nothing never hangs the program; SIGPIPE is ignored
+// while bytes go out, so a device whose reader has gone is a device fault,
+// not the end of the program. The program keeps the read end of a command's
+// input, so it sees how much of the job the command has taken, and a command
+// that ends before taking it all is a failure, never a job that printed.
 #include "platform/linux/printer.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 #include <utility>
@@ -30,20 +40,31 @@ constexpr std::string_view kCommandMark = "|";
 constexpr std::string_view kSpooler = "lp-text";
 // The spooler's option for 17 characters per inch, the condensed print.
 constexpr const char* kCondensedOption = "cpi=17";
-// How long a command that was killed is given to go.
-constexpr double kKillGrace = 1.0;
-constexpr long kWaitStepNs = 10'000'000;  // 10 ms between looks at a command that runs
+// How long a command that was asked to end is given before it is killed.
+constexpr double kEndGrace = 0.3;
+// The longest sleep between two looks at a command that runs: its end does
+// not wake a poll() on its pipes.
+constexpr double kCommandStep = 0.02;
+// A writer that never sends (it only writes and ends jobs) waits for the
+// printer once this much is queued, so the queue stays bounded.
+constexpr size_t kMostQueued = 1 << 20;
+// The first line of a command's errors is kept up to this length.
+constexpr size_t kReasonLength = 160;
 
-using SteadyClock = std::chrono::steady_clock;
+// The process group of the command that runs, for the signal handlers.
+std::atomic<pid_t> runningGroup{0};
 
-double SecondsSince(SteadyClock::time_point t) {
-  return std::chrono::duration<double>(SteadyClock::now() - t).count();
+double SteadyNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The error number of a failed write or close.
+// The error number of a failed write, open or close.
 int PrinterError(int e) { return e == ENOSPC || e == EDQUOT ? err::OutOfPaper : err::DeviceFault; }
 
-// SIGPIPE ignored for the lifetime of the guard: a write to a command that has
+// "No such file or directory: /x/y.prn".
+std::string ErrnoReason(int e, const std::string& path) { return std::string(std::strerror(e)) + ": " + path; }
+
+// SIGPIPE ignored for the lifetime of the guard: a write to a reader that has
 // gone answers EPIPE instead.
 class IgnoreSigpipe {
  public:
@@ -61,66 +82,26 @@ class IgnoreSigpipe {
   struct sigaction old_ {};
 };
 
-// Writes all bytes to a non-blocking descriptor, waiting for room at most
-// `timeout` seconds without progress: 0, or the error number.
-int WriteAll(int fd, std::string_view bytes, double timeout) {
-  IgnoreSigpipe guard;
-  size_t done = 0;
-  auto lastProgress = SteadyClock::now();
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      lastProgress = SteadyClock::now();
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return PrinterError(errno);
-    const double left = timeout - SecondsSince(lastProgress);
-    if (left <= 0) return err::DeviceFault;
-    struct pollfd p = {fd, POLLOUT, 0};
-    const int r = poll(&p, 1, static_cast<int>(left * 1000) + 1);
-    if (r < 0 && errno != EINTR) return err::DeviceFault;
-    if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return err::DeviceFault;
-  }
-  return 0;
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
 }
 
-// Waits up to `seconds` for the process to end; true when it did, with its
-// status.
-bool WaitForExit(pid_t pid, double seconds, int& status) {
-  const auto start = SteadyClock::now();
-  for (;;) {
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return true;
-    if (r < 0 && errno != EINTR) return true;  // nothing left to wait for
-    if (SecondsSince(start) >= seconds) return false;
-    struct timespec step = {0, kWaitStepNs};
-    nanosleep(&step, nullptr);
-  }
-}
-
-// Ends a command that does not end by itself, and all it started.
-void KillJob(pid_t pid) {
-  int status = 0;
-  kill(-pid, SIGTERM);
-  if (WaitForExit(pid, kKillGrace, status)) return;
-  kill(-pid, SIGKILL);
-  WaitForExit(pid, kKillGrace, status);
-}
+int PollMs(double seconds) { return static_cast<int>(std::ceil(std::max(seconds, 0.0) * 1000)); }
 
 // The child's side: its own process group (so that keys at the terminal do
-// not reach it and the whole job can be ended), the job on standard input,
-// output and errors discarded, no other descriptor of the program, the
-// signals as a fresh program has them.
-[[noreturn]] void StartChild(int input, std::vector<char*>& argv) {
+// not reach it and the whole job can be ended), ended with the program even
+// when that is killed, the job on standard input, output discarded, errors to
+// the program, no other descriptor of the program, the signals as a fresh
+// program has them.
+[[noreturn]] void StartChild(int input, int errors, pid_t parent, std::vector<char*>& argv) {
   setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(127);  // the program has gone already
   dup2(input, STDIN_FILENO);
   const int null = ::open("/dev/null", O_WRONLY);
-  if (null >= 0) {
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-  }
+  if (null >= 0) dup2(null, STDOUT_FILENO);
+  dup2(errors, STDERR_FILENO);
   close_range(3, ~0U, 0);
   sigset_t none;
   sigemptyset(&none);
@@ -128,34 +109,6 @@ void KillJob(pid_t pid) {
   signal(SIGPIPE, SIG_DFL);
   execvp(argv[0], argv.data());
   _exit(127);
-}
-
-// Runs the program of argv with the job on its standard input: 0 when it took
-// the job and exited with 0, else 25.
-int RunJob(std::vector<std::string> args, std::string_view job, double timeout) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return err::DeviceFault;
-  const pid_t pid = fork();
-  if (pid == 0) StartChild(pipeFds[0], argv);
-  ::close(pipeFds[0]);
-  if (pid < 0) {
-    ::close(pipeFds[1]);
-    return err::DeviceFault;
-  }
-  setpgid(pid, pid);
-  fcntl(pipeFds[1], F_SETFL, fcntl(pipeFds[1], F_GETFL) | O_NONBLOCK);
-  int result = WriteAll(pipeFds[1], job, timeout);
-  ::close(pipeFds[1]);
-  int status = 0;
-  if (!WaitForExit(pid, timeout, status)) {
-    KillJob(pid);
-    return err::DeviceFault;
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result = err::DeviceFault;
-  return result;
 }
 }  // namespace
 
@@ -167,16 +120,26 @@ bool HoldsPrintable(const std::string& job) {
   return false;
 }
 
-std::string SpoolerText(const std::string& job, bool& condensed) {
-  std::string text;
-  for (size_t i = 0; i < job.size(); ++i) {
-    const auto b = static_cast<unsigned char>(job[i]);
-    if (b == kEsc) ++i;  // the reset and any other escape sequence
+namespace {
+// Appends the spooler's text of some bytes of a job; `escapeOpen` carries an
+// escape at the end of one piece over to the next.
+void AppendSpoolerText(std::string_view bytes, std::string& text, bool& condensed, bool& escapeOpen) {
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (escapeOpen) escapeOpen = false;  // the reset and any other escape sequence
+    else if (b == kEsc) escapeOpen = true;
     else if (b == kCondensed) condensed = true;
-    else if (b == kLineFeed || b == kFormFeed) text += static_cast<char>(b);
-    else if (b >= 32) text += cp437::ToUtf8(job.substr(i, 1));
+    else if (b == kLineFeed || b == kFormFeed) text += c;
+    else if (b >= 32) text += cp437::ToUtf8(std::string_view(&c, 1));
     // carriage returns and other control codes: the spooler's text has none
   }
+}
+}  // namespace
+
+std::string SpoolerText(const std::string& job, bool& condensed) {
+  std::string text;
+  bool escapeOpen = false;
+  AppendSpoolerText(job, text, condensed, escapeOpen);
   return text;
 }
 
@@ -194,53 +157,315 @@ LinuxPrinter::LinuxPrinter(std::string target, double timeoutSeconds) : timeout_
   }
 }
 
-LinuxPrinter::~LinuxPrinter() {
-  if (fd_ >= 0) ::close(fd_);
+LinuxPrinter::~LinuxPrinter() { ResetJob(); }
+
+void LinuxPrinter::EndRunningCommand() {
+  const pid_t group = runningGroup.load();
+  if (group > 0) kill(-group, SIGTERM);
+}
+
+const char* LinuxPrinter::Who() const { return kind_ == Kind::Spooler ? "lp" : "command"; }
+
+std::string LinuxPrinter::TimeoutText() const {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", timeout_);
+  return text;
+}
+
+int LinuxPrinter::Fail(int error, const std::string& reason) {
+  if (jobError_ == 0) {
+    jobError_ = error;
+    reason_ = reason;
+  }
+  return jobError_;
 }
 
 int LinuxPrinter::OpenPath() {
   if (fd_ >= 0) return 0;
   const std::string& path = path_.empty() ? defaultFile_ : path_;
-  if (path.empty()) return err::DeviceFault;
+  if (path.empty()) return Fail(err::DeviceFault, "no printer file");
   do fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
   while (fd_ < 0 && errno == EINTR);
-  return fd_ < 0 ? PrinterError(errno) : 0;
+  if (fd_ < 0) return Fail(PrinterError(errno), ErrnoReason(errno, path));
+  return 0;
 }
 
-int LinuxPrinter::Write(const std::string& bytes) {
-  if (jobError_ != 0) return jobError_;
-  if (kind_ != Kind::Path) {
-    job_ += bytes;
-    return 0;
+int LinuxPrinter::StartCommand() {
+  std::vector<std::string> args;
+  if (kind_ == Kind::Command) {
+    args = program_.empty() ? std::vector<std::string>{"/bin/sh", "-c", command_} : program_;
+  } else {
+    args = {"lp"};
+    if (!queue_.empty()) args.insert(args.end(), {"-d", queue_});
+    if (condensed_) args.insert(args.end(), {"-o", kCondensedOption});
   }
-  jobError_ = OpenPath();
-  if (jobError_ == 0) jobError_ = WriteAll(fd_, bytes, timeout_);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int input[2], errors[2];
+  if (pipe2(input, O_CLOEXEC) != 0) return Fail(err::DeviceFault, ErrnoReason(errno, Who()));
+  if (pipe2(errors, O_CLOEXEC) != 0) {
+    const int e = errno;
+    ::close(input[0]);
+    ::close(input[1]);
+    return Fail(err::DeviceFault, ErrnoReason(e, Who()));
+  }
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) StartChild(input[0], errors[1], parent, argv);
+  const int forkError = errno;
+  ::close(errors[1]);
+  if (pid < 0) {
+    ::close(input[0]);
+    ::close(input[1]);
+    ::close(errors[0]);
+    return Fail(err::DeviceFault, ErrnoReason(forkError, Who()));
+  }
+  setpgid(pid, pid);
+  pid_ = pid;
+  runningGroup.store(pid);
+  unreadFd_ = input[0];
+  fd_ = input[1];
+  errorsFd_ = errors[0];
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  fcntl(errorsFd_, F_SETFL, fcntl(errorsFd_, F_GETFL) | O_NONBLOCK);
+  firstError_.clear();
+  firstErrorDone_ = ended_ = inputClosed_ = false;
+  return 0;
+}
+
+void LinuxPrinter::ReadErrors() {
+  char buffer[4096];
+  while (errorsFd_ >= 0) {
+    const ssize_t n = ::read(errorsFd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) CloseFd(errorsFd_);  // every writer has gone
+      return;
+    }
+    for (ssize_t i = 0; i < n && !firstErrorDone_; ++i) {
+      if (buffer[i] == '\n') firstErrorDone_ = true;
+      else if (buffer[i] != '\r' && firstError_.size() < kReasonLength) firstError_ += buffer[i];
+    }
+  }
+}
+
+bool LinuxPrinter::CommandEnded() {
+  if (ended_ || pid_ < 0) return true;
+  pid_t r;
+  do r = waitpid(pid_, &status_, WNOHANG);
+  while (r < 0 && errno == EINTR);
+  if (r == 0) return false;
+  if (r < 0) status_ = 0;  // nothing left to wait for
+  ended_ = true;
+  runningGroup.store(0);
+  return true;
+}
+
+size_t LinuxPrinter::Unread() const {
+  int unread = 0;
+  if (unreadFd_ < 0 || ioctl(unreadFd_, FIONREAD, &unread) != 0) return 0;
+  return static_cast<size_t>(std::max(unread, 0));
+}
+
+int LinuxPrinter::CommandOutcome() {
+  ReadErrors();
+  const std::string who = Who();
+  const std::string said = firstError_;
+  if (WIFSIGNALED(status_))
+    return Fail(err::DeviceFault, !said.empty() ? said : who + " ended by signal " + std::to_string(WTERMSIG(status_)));
+  if (WIFEXITED(status_) && WEXITSTATUS(status_) != 0)
+    return Fail(err::DeviceFault,
+                !said.empty() ? said : who + " exited with status " + std::to_string(WEXITSTATUS(status_)));
+  if (Queued() > 0 || Unread() > 0) return Fail(err::DeviceFault, who + " ended before taking the whole job");
   return jobError_;
 }
 
-int LinuxPrinter::EndJob() {
-  int result = 0;
-  if (kind_ == Kind::Path) {
-    if (fd_ >= 0 && ::close(fd_) != 0 && errno != EINTR) result = PrinterError(errno);
-    fd_ = -1;
-  } else if (jobError_ == 0 && HoldsPrintable(job_)) {
-    if (kind_ == Kind::Command) {
-      result = RunJob({"/bin/sh", "-c", command_}, job_, timeout_);
-    } else {
-      bool condensed = false;
-      const std::string text = SpoolerText(job_, condensed);
-      std::vector<std::string> args = {"lp"};
-      if (!queue_.empty()) args.insert(args.end(), {"-d", queue_});
-      if (condensed) args.insert(args.end(), {"-o", kCondensedOption});
-      result = RunJob(std::move(args), text, timeout_);
+void LinuxPrinter::EndCommand() {
+  if (pid_ < 0) return;
+  if (!CommandEnded()) {
+    // The whole group at once: every program of a pipeline.
+    kill(-pid_, SIGTERM);
+    const double start = SteadyNow();
+    while (!CommandEnded() && SteadyNow() - start < kEndGrace) {
+      struct timespec step = {0, static_cast<long>(kCommandStep * 1e9)};
+      nanosleep(&step, nullptr);
+    }
+    if (!CommandEnded()) {
+      kill(-pid_, SIGKILL);
+      pid_t r;
+      do r = waitpid(pid_, &status_, 0);
+      while (r < 0 && errno == EINTR);
+      ended_ = true;
     }
   }
-  job_.clear();
-  // A failure already answered to a write is not answered again.
+  runningGroup.store(0);
+  pid_ = -1;
+}
+
+void LinuxPrinter::WaitOnCommand(double seconds, bool forRoom) {
+  struct pollfd fds[2];
+  nfds_t n = 0;
+  if (forRoom) fds[n++] = {fd_, POLLOUT, 0};
+  if (errorsFd_ >= 0) fds[n++] = {errorsFd_, POLLIN, 0};
+  if (pid_ >= 0) seconds = std::min(seconds, kCommandStep);
+  if (poll(fds, n, PollMs(seconds)) > 0) ReadErrors();
+}
+
+void LinuxPrinter::ResetJob() {
+  EndCommand();
+  CloseFd(fd_);
+  CloseFd(unreadFd_);
+  CloseFd(errorsFd_);
+  pending_.clear();
+  sent_ = 0;
+  inJob_ = false;
   jobError_ = 0;
-  return result;
+  waitingSince_ = -1;
+  escapeOpen_ = condensed_ = false;
+  ended_ = inputClosed_ = false;
+}
+
+int LinuxPrinter::Write(const std::string& bytes) {
+  if (!inJob_) {
+    inJob_ = true;
+    reason_.clear();
+  }
+  if (jobError_ != 0) return jobError_;
+  if (sent_ > 0 && sent_ >= pending_.size() / 2) {
+    pending_.erase(0, sent_);
+    sent_ = 0;
+  }
+  if (kind_ == Kind::Spooler) AppendSpoolerText(bytes, pending_, condensed_, escapeOpen_);
+  else pending_ += bytes;
+  if (Queued() < kMostQueued) return 0;
+  int e;
+  while ((e = Send(timeout_)) == Busy) {
+  }
+  return e;
+}
+
+int LinuxPrinter::Send(double seconds) {
+  if (jobError_ != 0) return jobError_;
+  if (Queued() == 0) return 0;
+  if (kind_ == Kind::Path) {
+    if (int e = OpenPath()) return e;
+  } else if (pid_ < 0) {
+    // A command or the spooler starts with the first character to print.
+    if (!HoldsPrintable(pending_)) return 0;
+    if (int e = StartCommand()) return e;
+  }
+  const std::string where = kind_ == Kind::Path ? (path_.empty() ? defaultFile_ : path_) : Who();
+  const double deadline = SteadyNow() + seconds;
+  IgnoreSigpipe guard;
+  while (Queued() > 0) {
+    const ssize_t n = ::write(fd_, pending_.data() + sent_, Queued());
+    if (n > 0) {
+      sent_ += static_cast<size_t>(n);
+      waitingSince_ = -1;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) {
+      const int e = errno;
+      EndCommand();
+      return Fail(PrinterError(e), ErrnoReason(e, where));
+    }
+    // No room: the printer is busy, or the command has ended before taking
+    // the job, or it takes nothing.
+    if (pid_ >= 0 && CommandEnded()) {
+      const int e = CommandOutcome();
+      EndCommand();
+      return e;
+    }
+    const double now = SteadyNow();
+    if (waitingSince_ < 0) waitingSince_ = now;
+    if (now - waitingSince_ >= timeout_) {
+      EndCommand();
+      return Fail(err::DeviceFault, where + " took nothing for " + TimeoutText());
+    }
+    if (now >= deadline) return Busy;
+    WaitOnCommand(std::min(deadline, waitingSince_ + timeout_) - now, true);
+  }
+  pending_.clear();
+  sent_ = 0;
+  return 0;
+}
+
+int LinuxPrinter::EndJobFor(double seconds) {
+  if (!inJob_) return 0;
+  if (jobError_ != 0) {
+    // A failure already answered to a write is not answered again.
+    ResetJob();
+    return 0;
+  }
+  if (kind_ != Kind::Path && pid_ < 0 && !HoldsPrintable(pending_)) {
+    ResetJob();  // nothing to print: the command or the spooler is not asked
+    return 0;
+  }
+  const double deadline = SteadyNow() + seconds;
+  int e = Send(seconds);
+  if (e == Busy) return Busy;
+  if (e == 0 && kind_ == Kind::Path) {
+    if (fd_ >= 0 && ::close(fd_) != 0 && errno != EINTR) e = Fail(PrinterError(errno), ErrnoReason(errno, path_));
+    fd_ = -1;
+  }
+  if (e != 0 || kind_ == Kind::Path) {
+    ResetJob();
+    return e;
+  }
+  // The command has the whole job: its input ends, and it is given the
+  // time-out to take the rest and again to end after that.
+  if (!inputClosed_) {
+    CloseFd(fd_);
+    inputClosed_ = true;
+    unreadBefore_ = Unread();
+    waitingSince_ = SteadyNow();
+  }
+  for (;;) {
+    ReadErrors();
+    if (CommandEnded()) {
+      e = CommandOutcome();
+      ResetJob();
+      return e;
+    }
+    const double now = SteadyNow();
+    const size_t unread = Unread();
+    if (unread < unreadBefore_) {
+      unreadBefore_ = unread;
+      waitingSince_ = now;
+    }
+    if (now - waitingSince_ >= timeout_) {
+      e = Fail(err::DeviceFault, std::string(Who()) + (unread > 0 ? " took nothing for " : " did not end within ") +
+                                     TimeoutText());
+      ResetJob();
+      return e;
+    }
+    if (now >= deadline) return Busy;
+    WaitOnCommand(std::min(deadline, waitingSince_ + timeout_) - now, false);
+  }
+}
+
+int LinuxPrinter::EndJob() {
+  int e;
+  while ((e = EndJobFor(timeout_)) == Busy) {
+  }
+  return e;
+}
+
+void LinuxPrinter::CancelJob() {
+  if (!inJob_) return;
+  // What a file or device takes at once stays printed; the rest goes, and a
+  // command is ended.
+  if (kind_ == Kind::Path && jobError_ == 0) Send(0);
+  ResetJob();
 }
 
 int RunPrintCommand(std::vector<std::string> args, const std::string& job, double timeout) {
-  return RunJob(std::move(args), job, timeout);
+  if (args.empty()) return err::DeviceFault;
+  LinuxPrinter printer(std::string(kCommandMark), timeout);
+  printer.program_ = std::move(args);
+  const int e = printer.Write(job);
+  const int end = printer.EndJob();
+  return e != 0 ? e : end;
 }

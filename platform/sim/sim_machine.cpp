@@ -62,10 +62,34 @@ void SimClock::Tick() {
 int SimPrinter::Write(const std::string& bytes) {
   if (failWith != 0) return failWith;
   current += bytes;
+  queued += bytes.size();
   return 0;
 }
 
+int SimPrinter::Send(double) {
+  if (failWith != 0) return failWith;
+  if (queued == 0) return 0;
+  if (busyFor > 0) {
+    --busyFor;
+    return Busy;
+  }
+  ++sends;
+  queued = 0;
+  return 0;
+}
+
+int SimPrinter::EndJobFor(double) {
+  if (failWith == 0 && busyFor > 0 && !current.empty()) {
+    --busyFor;
+    return Busy;
+  }
+  if (queued != 0) ++sends;
+  return EndJob();
+}
+
 int SimPrinter::EndJob() {
+  queued = 0;
+  busyFor = 0;
   const PrintJobKind kind = currentKind;
   currentKind = {};
   if (current.empty()) return 0;
@@ -73,6 +97,14 @@ int SimPrinter::EndJob() {
   kinds.push_back(kind);
   current.clear();
   return endJobResult;
+}
+
+void SimPrinter::CancelJob() {
+  if (current.empty()) return;  // no job
+  canceled.push_back(current);
+  current.clear();
+  queued = 0;
+  busyFor = 0;
 }
 
 std::string SimHost::Environment(const std::string& name) {

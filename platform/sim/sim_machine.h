@@ -41,17 +41,30 @@ class SimClock : public Clock {
   int month = 5, day = 19, year = 1991;
 };
 
+// The captured printer: what the program prints goes into `current` as it
+// is written; a test can make it slow (Send and EndJobFor answer Busy a number
+// of times first) and see the blocks the program hands on.
 class SimPrinter : public Printer {
  public:
   int Write(const std::string& bytes) override;
   int EndJob() override;
   void SetDefaultFile(const std::string& hostPath) override { defaultFile = hostPath; }
+  size_t Queued() const override { return queued; }
+  int Send(double seconds) override;
+  int EndJobFor(double seconds) override;
+  void CancelJob() override;
+  std::string FailureReason() const override { return failWith != 0 || endJobResult != 0 ? failReason : ""; }
   void SetJobKind(const PrintJobKind& kind) override { currentKind = kind; }
   std::string current;            // the job being printed
   std::vector<std::string> jobs;  // the jobs ended so far
   int failWith = 0;               // an error number every write answers
   int endJobResult = 0;           // what ending a job answers
+  std::string failReason;         // why, when writes or the job's end fail
   std::string defaultFile;        // as the program last set it
+  size_t queued = 0;              // bytes written since the last send
+  int sends = 0;                  // Send calls that found bytes queued
+  int busyFor = 0;                // Send and EndJobFor answer Busy this often first
+  std::vector<std::string> canceled;  // the jobs dropped by CancelJob
   PrintJobKind currentKind;               // what the job being printed holds
   std::vector<PrintJobKind> kinds;        // what each ended job held
 };

@@ -7,7 +7,7 @@
 # exit) come back to a redrawn main menu whose keys work; NUMBER FROM KEYBOARD
 # asks for the number first, ESC empties it, and ENTER dials exactly the
 # number typed; a print command that writes and fails gives PRINTER ERROR
-# and leaves the screen as it was.
+# with its first error line as the reason, and leaves the screen as it was.
 # Arguments (from CTest): $1 the tx66 binary, $2 modemsim, $3 the source dir.
 set -u
 export LC_ALL=C.UTF-8  # the screen's rows are cut by characters, not bytes
@@ -118,7 +118,10 @@ keys Enter
 text DD
 keys Enter
 expect_screen "a failing print command" "PRINTER ERROR"
-if on_screen "noise-"; then fail "the print command's output reached the screen"; show_screen; else ok; fi
+# Its first line on standard error is the reason on the status line; its
+# output never reaches the screen.
+expect_screen "the reason of the printer error" "noise-err"
+if on_screen "noise-out"; then fail "the print command's output reached the screen"; show_screen; else ok; fi
 expect_screen "the printing menu after the error" "CANCEL  LOG  DIRECTORY_LONG"
 keys Enter  # CANCEL, highlighted after a printer error
 expect_screen "back in the main menu after the error" "Select a Function"

@@ -5,8 +5,12 @@
 #include "tx66/printing/log_listing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "formats/log_line.h"
 
 #include "tx66/log/call_log.h"
 #include "tx66/log/log_range.h"
@@ -20,13 +24,15 @@ namespace {
 
 constexpr double NoLogSeconds = 4;
 constexpr int PrinterPage = 60;  // 4 header lines and 56 log lines
-constexpr int ScreenPage = 23;   // 4 header lines and 19 log lines
+constexpr int ScreenPage = 23;   // 4 header lines and 19 log rows
 constexpr int HeaderLines = 4;
 constexpr int ScreenTop = 1;
 constexpr int ScreenBottom = 24;
 constexpr int ScreenWidth = 80;
 constexpr int DateWidth = 10;  // "mm-dd-yyyy" at the start of an entry's line
-constexpr char CtrlZ = 26;
+// The log is read in blocks of this size, so the first page shows as soon as
+// its lines are read and a log of any size costs a block and a line.
+constexpr size_t ReadBlock = 256 * 1024;
 
 const std::vector<std::string> PageHeader = {
     std::string(80, '='),
@@ -35,25 +41,32 @@ const std::vector<std::string> PageHeader = {
     "DATE       TIME     LENGTH    CALLED",
 };
 
-// The lines of the log file: CR LF, LF or CR end a line; a Ctrl-Z ends the
-// text.
-std::vector<std::string> SplitLines(const std::string& contents) {
-  std::vector<std::string> lines;
-  std::string line;
-  size_t i = 0;
-  for (; i < contents.size() && contents[i] != CtrlZ; ++i) {
-    const char c = contents[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < contents.size() && contents[i + 1] == '\n') ++i;
-    } else {
-      line += c;
+// The lines of the log file on its channel, block by block.
+class LogReader {
+ public:
+  explicit LogReader(DosFiles& files) : files_(files) { block_.reserve(ReadBlock); }
+  // Reads the first block: the error of the read (0 when it worked).
+  int Start() {
+    const int e = files_.ReadAll(CallLogChannel, block_, ReadBlock);
+    if (e == 0) splitter_.Feed(block_);
+    return e;
+  }
+  // The next line (valid until the next call); false at the end of the file.
+  // A read that fails ends the file there.
+  bool Next(std::string_view& line) {
+    for (;;) {
+      if (splitter_.Next(line)) return true;
+      if (splitter_.Ended()) return false;
+      if (files_.ReadAll(CallLogChannel, block_, ReadBlock) != 0) block_.clear();
+      splitter_.Feed(block_);
     }
   }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
+
+ private:
+  DosFiles& files_;
+  std::string block_;
+  calllog::LineSplitter splitter_;
+};
 
 // Where the listing goes: the printer or the screen's text window.
 class LogOutput {
@@ -61,6 +74,13 @@ class LogOutput {
   LogOutput(Program& p, bool printer) : p_(p), printer_(printer) {}
   bool OnPrinter() const { return printer_; }
   int PageLength() const { return printer_ ? PrinterPage : ScreenPage; }
+  // The rows a line takes: a line longer than the screen or the printer's
+  // width goes on in the rows below, and those rows count in the page. On the
+  // screen a line is cut to the rows of one page.
+  int RowsOf(std::string_view text) const {
+    const size_t width = printer_ ? static_cast<size_t>(p_.printing.PrinterWidth) : ScreenWidth;
+    return static_cast<int>(std::max<size_t>(1, (Shown(text).size() + width - 1) / width));
+  }
 
   // The page header; false after a printer error.
   bool Header() {
@@ -72,9 +92,9 @@ class LogOutput {
     return p_.tk.ErrorNumber == 0;
   }
   // One line; false after a printer error.
-  bool Line(const std::string& text) {
-    if (printer_) PrinterLine(p_, text);
-    else PrintLine(p_.tk, text.substr(0, ScreenWidth));
+  bool Line(std::string_view text) {
+    if (printer_) PrinterLine(p_, std::string(text));
+    else PrintLine(p_.tk, std::string(Shown(text)));
     return p_.tk.ErrorNumber == 0;
   }
   // Between pages: a form feed, or a key or click on the screen.
@@ -88,34 +108,55 @@ class LogOutput {
   }
 
  private:
+  // What of a line is shown: on the screen at most the rows of a page.
+  std::string_view Shown(std::string_view text) const {
+    constexpr size_t PageCells = static_cast<size_t>(ScreenPage - HeaderLines) * ScreenWidth;
+    return printer_ ? text : text.substr(0, PageCells);
+  }
+
   Program& p_;
   bool printer_;
 };
 
-// The key of a log line for the range test.
-std::string LineKey(const std::string& line) { return DateKey(line.substr(0, DateWidth)); }
+// The key of a log line for the range test (valid while the buffer is).
+std::string_view LineKey(std::string_view line, calllog::KeyBuffer& buffer) {
+  return calllog::DateKeyOf(line.substr(0, DateWidth), buffer);
+}
+
+// a < b for two keys; two yyyymmdd keys, the common case, compare as words.
+bool KeyBefore(std::string_view a, std::string_view b) {
+  constexpr size_t DateKeyWidth = 8;
+  if (a.size() != DateKeyWidth || b.size() != DateKeyWidth) return a < b;
+  return std::memcmp(a.data(), b.data(), DateKeyWidth) < 0;  // of a constant length: inlined
+}
 
 // The listing of the lines, from the first on or after the FROM date to the
 // last before an entry after the TO date. Answers the menu's next choice.
-int ListLines(Program& p, LogOutput& out, const std::vector<std::string>& lines, const std::string& from,
-              const std::string& to) {
+int ListLines(Program& p, LogOutput& out, LogReader& log, const std::string& from, const std::string& to) {
   LocalTrap trap(p.tk, PrinterTrap());
   p.tk.ErrorNumber = 0;
   if (!out.Header()) {
     PrinterErrorMessage(p);
     return AfterPrinterError;
   }
-  size_t i = std::min(lines.size(), static_cast<size_t>(LogHeaderLines));
+  std::string_view line;
+  bool more = true;
+  for (int i = 0; i < LogHeaderLines && more; ++i) more = log.Next(line);
+  if (more) more = log.Next(line);
+  calllog::KeyBuffer key;
   if (!from.empty()) {
     const std::string fromKey = DateKey(from);
-    while (i < lines.size() && LineKey(lines[i]) < fromKey) ++i;
+    while (more && KeyBefore(LineKey(line, key), fromKey)) more = log.Next(line);
   }
+  const std::string toKey = to.empty() ? std::string() : DateKey(to);
   int count = HeaderLines;
   bool canceled = false;
-  for (; i < lines.size(); ++i) {
-    if (!to.empty() && LineKey(lines[i]) > DateKey(to)) break;
-    // The next page begins only when a line is there for it.
-    if (count >= out.PageLength()) {
+  for (; more; more = log.Next(line)) {
+    if (!to.empty() && KeyBefore(toKey, LineKey(line, key))) break;
+    // The next page begins only when a line is there for it, and a line that
+    // would run over the end of the page begins the next one.
+    const int rows = out.RowsOf(line);
+    if (count > HeaderLines && count + rows > out.PageLength()) {
       out.PageBreak();
       if (!out.Header()) {
         PrinterErrorMessage(p);
@@ -123,11 +164,11 @@ int ListLines(Program& p, LogOutput& out, const std::vector<std::string>& lines,
       }
       count = HeaderLines;
     }
-    if (!out.Line(lines[i])) {
+    if (!out.Line(line)) {
       PrinterErrorMessage(p);
       return AfterPrinterError;
     }
-    ++count;
+    count += rows;
     if (PrintingCanceled(p)) {
       canceled = true;
       NewScreen(p.tk);
@@ -147,12 +188,13 @@ int ListLog(Program& p, const std::string& configPath) {
   int go = 0;
   SelectLogRange(p, range.LogFromDate, range.LogToDate, range.LogToPrinter, go);
   int next = 0;
+  bool printed = false;
   if (go != 0) {
     DosFiles& files = p.m.Files();
     files.Close(CallLogChannel);
-    std::string contents;
+    LogReader log(files);
     if (Trapped(tk, files.Open(CallLogChannel, configPath + CallLogFileName, FileMode::Input)) != 0 ||
-        Trapped(tk, files.ReadAll(CallLogChannel, contents)) != 0) {
+        Trapped(tk, log.Start()) != 0) {
       files.Close(CallLogChannel);
       MessageBox(tk, "Can't open Logfile", NoLogSeconds);
     } else {
@@ -160,15 +202,19 @@ int ListLog(Program& p, const std::string& configPath) {
       SetPrintColours(tk, c.WindowFore, c.ScreenBack);
       ClearScreen(tk);
       StatusLine(tk, "Press any key or button to continue");
+      // The status line leaves its own colours in force: the log is drawn in
+      // the screen's.
+      SetPrintColours(tk, c.WindowFore, c.ScreenBack);
       Locate(tk, 1, 1);
       ShowCursor(tk, false);
-      const bool printer = range.LogToPrinter != 0;
-      if (printer) PrintingWindow(p);
-      LogOutput out(p, printer);
-      next = ListLines(p, out, SplitLines(contents), range.LogFromDate, range.LogToDate);
+      printed = range.LogToPrinter != 0;
+      if (printed) PrintingWindow(p);
+      LogOutput out(p, printed);
+      next = ListLines(p, out, log, range.LogFromDate, range.LogToDate);
     }
   }
-  if (PrintingCommonEnd(p) != 0 && next == 0) {
+  // Only a listing on the printer sends the printer anything (its reset).
+  if (PrintingCommonEnd(p, printed) != 0 && next == 0) {
     PrinterErrorMessage(p);
     next = AfterPrinterError;
   }

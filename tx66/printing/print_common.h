@@ -16,13 +16,17 @@ ErrorTrap PrinterTrap();
 // The empty screen with the window "Printing....press ESC or right button to
 // abort" on row 13.
 void PrintingWindow(Program& p);
-// The cancel test after each entry or log line: true when ESC or the right
-// button came, after "Printing canceled" for 2 seconds.
+// The cancel test after each entry or log line: hands a full block of the job
+// to the printer first, a short wait at a time with a look for ESC between.
+// True when ESC or the right button came: the print job is dropped (a print
+// command ended) and "Printing canceled" shown for 2 seconds.
 bool PrintingCanceled(Program& p);
-// "PRINTER ERROR" for 3 seconds.
+// The look for ESC or the right button alone, with the same ending.
+bool EscapeForPrinting(Program& p);
+// "PRINTER ERROR" for 3 seconds, the printer's reason on the status line.
 void PrinterErrorMessage(Program& p);
 // The end of a listing or the log: the reset (its error recorded and otherwise
-// ignored), the end of the print job, the text window back to the whole
-// screen, the empty screen, the log channel closed. Answers the error of a job
-// that failed only at its end (0 when none).
-int16_t PrintingCommonEnd(Program& p);
+// ignored) and the end of the print job when the printer was used, the text
+// window back to the whole screen, the empty screen, the log channel closed.
+// Answers the error of a job that failed only at its end (0 when none).
+int16_t PrintingCommonEnd(Program& p, bool printerUsed = true);

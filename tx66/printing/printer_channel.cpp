@@ -2,6 +2,7 @@
 #include "tx66/printing/printer_channel.h"
 
 #include "formats/text.h"
+#include "tx66/printing/print_common.h"
 #include "tx66/program/program.h"
 
 namespace {
@@ -28,8 +29,29 @@ void PrinterLine(Program& p, const std::string& text) {
 
 void SetPrinterWidth(Program& p, int width) { p.printing.PrinterWidth = static_cast<int16_t>(width); }
 
+SendResult SendPrinterBlocks(Program& p) {
+  Printer& printer = p.m.Print();
+  if (printer.Queued() < printer::Block) return SendResult::Sent;
+  for (;;) {
+    const int e = printer.Send(printer::SendSlice);
+    if (e != Printer::Busy) {
+      Trap(p.tk, e);
+      return e == 0 ? SendResult::Sent : SendResult::Failed;
+    }
+    if (EscapeForPrinting(p)) return SendResult::Canceled;
+    p.m.Idle(Machine::NextTick);
+  }
+}
+
 int16_t EndPrinterJob(Program& p) {
-  const int16_t e = static_cast<int16_t>(p.m.Print().EndJob());
-  Trap(p.tk, e);
-  return e;
+  Printer& printer = p.m.Print();
+  for (;;) {
+    const int e = printer.EndJobFor(printer::SendSlice);
+    if (e != Printer::Busy) {
+      Trap(p.tk, e);
+      return static_cast<int16_t>(e);
+    }
+    if (EscapeForPrinting(p)) return 0;
+    p.m.Idle(Machine::NextTick);
+  }
 }

@@ -11,6 +11,7 @@
 
 #include "formats/prefix.h"
 #include "formats/text.h"
+#include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/keys.h"
 #include "tx66/log/call_log.h"
@@ -266,19 +267,33 @@ void PrintingWindow(Program& p) {
   tk.m.Render();  // printing does not wait, so the window is shown now
 }
 
-void PrinterErrorMessage(Program& p) { MessageBox(p.tk, "PRINTER ERROR", PrinterErrorSeconds); }
+void PrinterErrorMessage(Program& p) {
+  // The printer's reason stands on the status line meanwhile.
+  MessageBox(p.tk, "PRINTER ERROR", PrinterErrorSeconds, cp437::FromUtf8(p.m.Print().FailureReason()));
+}
 
-bool PrintingCanceled(Program& p) {
+bool EscapeForPrinting(Program& p) {
   int16_t code = 0;
   PollKeyOrClick(p.tk, code);
   if (code != key::Esc) return false;
+  // The job ends at once (a print command is ended), then the message.
+  p.m.Print().CancelJob();
   MessageBox(p.tk, "Printing canceled", CanceledSeconds);
   return true;
 }
 
-int16_t PrintingCommonEnd(Program& p) {
+bool PrintingCanceled(Program& p) {
+  switch (SendPrinterBlocks(p)) {
+    case SendResult::Canceled: return true;
+    case SendResult::Failed:  // the listing stops at its next line
+    case SendResult::Sent: break;
+  }
+  return EscapeForPrinting(p);
+}
+
+int16_t PrintingCommonEnd(Program& p, bool printerUsed) {
   int16_t jobError = 0;
-  {
+  if (printerUsed) {
     LocalTrap trap(p.tk, PrinterTrap());
     PrinterCode(p, printer::Reset);
     jobError = EndPrinterJob(p);

@@ -4,7 +4,7 @@
 #include "tx66/toolkit/screen.h"
 #include "tx66/toolkit/timing.h"
 
-void MessageBox(Toolkit& tk, const std::string& text, double seconds) {
+void MessageBox(Toolkit& tk, const std::string& text, double seconds, const std::string& status) {
   NewScreen(tk);
   AlertTones(tk);
   std::string t = text.substr(0, 76);
@@ -17,6 +17,7 @@ void MessageBox(Toolkit& tk, const std::string& text, double seconds) {
   SetPrintColours(tk, c.WindowFore, c.WindowBack);
   Locate(tk, 13, left + 1);
   Print(tk, t);
+  if (!status.empty()) StatusLine(tk, status);
   if (seconds != 0) {
     int escaped = 0;
     WAIT(tk, seconds, escaped);

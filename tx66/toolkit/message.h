@@ -8,4 +8,5 @@
 
 // The text in a centred one-line window, then a wait of `seconds` (0: until a
 // key or button). Texts of more than 76 characters are cut to 76.
-void MessageBox(Toolkit& tk, const std::string& text, double seconds);
+// A status text that is not empty stands on the status line meanwhile.
+void MessageBox(Toolkit& tk, const std::string& text, double seconds, const std::string& status = "");

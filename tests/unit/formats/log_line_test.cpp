@@ -79,7 +79,53 @@ TEST(LogLine, RangeDates) {
   }
   EXPECT_EQ(calllog::DateKey("05-19-1991"), "19910519");
   EXPECT_EQ(calllog::DateKey("05191991"), "19910519");
+  // Of two "-" in a row only the first goes; a note line's key starts blank.
+  EXPECT_EQ(calllog::DateKey("05--19-1991"), "9199105-1");
+  EXPECT_EQ(calllog::DateKey("---"), "-");
+  EXPECT_EQ(calllog::DateKey("     a no"), " a no    ");
   EXPECT_LT(calllog::DateKey("12311990"), calllog::DateKey("01011991"));
+}
+
+}  // namespace
+
+namespace {
+
+// The lines a splitter gives for a text fed in blocks of `block` bytes.
+std::vector<std::string> SplitInBlocks(const std::string& text, size_t block, size_t maxLine) {
+  calllog::LineSplitter splitter(maxLine);
+  std::vector<std::string> lines;
+  size_t at = 0;
+  std::string_view line;
+  for (;;) {
+    while (splitter.Next(line)) lines.push_back(std::string(line) + (splitter.LastCut() ? "~" : ""));
+    if (splitter.Ended()) return lines;
+    const std::string_view piece = std::string_view(text).substr(std::min(at, text.size()), block);
+    at += block;
+    splitter.Feed(piece);
+  }
+}
+
+TEST(LogLine, LinesReadBlockByBlock) {
+  using Lines = std::vector<std::string>;
+  struct {
+    std::string text;
+    Lines lines;  // a line cut to the longest kept ends with "~"
+  } cases[] = {
+      {"", {}},
+      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+      {"a\r\rb", {"a", "", "b"}},
+      {"a\r\nb\x1a\r\nafter the end", {"a", "b"}},
+      {"a\r\n\x1a", {"a"}},
+      {"abcdefgh\r\nabcd\r\nxy", {"abcdef~", "abcd", "xy"}},  // kept: 6 bytes
+      {std::string(100, 'x'), {"xxxxxx~"}},                    // no line end at all
+  };
+  for (const auto& c : cases) {
+    for (size_t block : {1, 2, 3, 7, 1000}) {
+      SCOPED_TRACE(testing::PrintToString(c.text) + " in blocks of " + std::to_string(block));
+      EXPECT_EQ(SplitInBlocks(c.text, block, 6), c.lines);
+    }
+  }
 }
 
 }  // namespace

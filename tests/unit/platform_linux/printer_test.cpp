@@ -1,6 +1,8 @@
-// The Linux printer: a file appended to with raw bytes, a device that takes
-// nothing, a full disk, print commands that work, fail or end early, jobs of
-// only control codes, and the spooler through a stand-in `lp` on PATH.
+// The Linux printer: a file appended to with raw bytes, a job sent in blocks,
+// failures and their reasons (a device that takes nothing, a full disk, print
+// commands that fail, end early, take nothing or do not end), jobs of only
+// control codes, a canceled job and a program that ends while its command
+// runs, and the spooler through a stand-in `lp` on PATH.
 #include "platform/linux/printer.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +10,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #ifdef TELOX_HAVE_PDF
@@ -41,64 +47,170 @@ TEST_F(LinuxPrinterTest, AFileIsAppendedToWithRawBytes) {
   EXPECT_EQ(dir.Read("out.prn"), "before\n" + job + Reset);
 }
 
+// A whole job: its bytes written, then its end. Answers the first failure
+// (a failure answered to a write is not answered again at the end).
+int Job(LinuxPrinter& printer, const std::string& bytes) {
+  const int e = printer.Write(bytes);
+  const int end = printer.EndJob();
+  return e != 0 ? e : end;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
 TEST_F(LinuxPrinterTest, TheDefaultFileWhenNoPrinterIsNamed) {
   LinuxPrinter printer("");
-  EXPECT_EQ(printer.Write("x"), 25);  // no default file: nowhere to print
-  EXPECT_EQ(printer.EndJob(), 0);
+  EXPECT_EQ(Job(printer, "x"), 25);  // no default file: nowhere to print
+  EXPECT_EQ(printer.FailureReason(), "no printer file");
   printer.SetDefaultFile(dir.File("TELOX.PRN"));
-  EXPECT_EQ(printer.Write("line\r\n"), 0);
-  EXPECT_EQ(printer.EndJob(), 0);
+  EXPECT_EQ(Job(printer, "line\r\n"), 0);
+  EXPECT_EQ(printer.FailureReason(), "");
   EXPECT_EQ(dir.Read("TELOX.PRN"), "line\r\n");
 }
 
-TEST_F(LinuxPrinterTest, FaultsOfADevice) {
-  // A full disk is out of paper; a missing folder a device fault.
-  LinuxPrinter full("/dev/full");
-  EXPECT_EQ(full.Write("x"), 27);
-  EXPECT_EQ(full.Write("y"), 27);  // the rest of the job is skipped
-  full.EndJob();
-  LinuxPrinter missing(dir.File("no/such/folder"));
-  EXPECT_EQ(missing.Write("x"), 25);
-
-  // A device that takes nothing: a pipe whose reader does not read.
+TEST_F(LinuxPrinterTest, AJobGoesOutInBlocks) {
+  // A device whose reader reads only when asked: the bytes written stay queued
+  // until they are sent.
   const std::string fifo = dir.File("lp0");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  LinuxPrinter stuck(fifo, ShortTimeout);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(stuck.Write(std::string(1 << 20, 'x')), 25);
-  EXPECT_EQ(stuck.Write("more"), 25);  // skipped at once, no second wait
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
-  stuck.EndJob();
+  LinuxPrinter printer(fifo, ShortTimeout);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(printer.Write("a line of the listing\r\n"), 0);
+  EXPECT_EQ(printer.Queued(), 23000u);
+  char buffer[65536];
+  EXPECT_LE(::read(reader, buffer, sizeof buffer), 0);  // nothing has gone yet
+  EXPECT_EQ(printer.Send(0.1), 0);
+  EXPECT_EQ(printer.Queued(), 0u);
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 23000);  // in one write
+  EXPECT_EQ(printer.EndJob(), 0);
   ::close(reader);
 }
 
-TEST_F(LinuxPrinterTest, PrintCommands) {
+TEST_F(LinuxPrinterTest, FailuresAndTheirReasons) {
+  const std::string fifo = dir.File("stuck");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // a device that takes nothing
+  ASSERT_GE(reader, 0);
   const std::string out = dir.File("cmd.out");
+  const std::string big(1 << 20, 'x');
   struct Case {
-    std::string command;
+    std::string target;
     std::string job;
     int result;
+    std::string reason;
   } cases[] = {
-      {"|cat >>" + out, Reset + "Ann\r\n\x0c" + Reset, 0},
-      {"|false", "Ann\r\n", 25},
-      {"|exit 3", "Ann\r\n", 25},
-      {"|head -c 1 >/dev/null", std::string(1 << 20, 'x'), 25},  // ends early: a broken pipe
-      {"|sleep 30", std::string(1 << 20, 'x'), 25},               // takes nothing
-      {"|exec sleep 30", "Ann\r\n", 25},                          // does not end
-      {"|no-such-command-here", "Ann\r\n", 25},
-      {"|echo printed >>" + out, Reset, 0},  // a reset alone is not sent
+      {"/dev/full", "x", 27, "No space left on device: /dev/full"},
+      {dir.File("no/such.prn"), "x", 25, "No such file or directory: " + dir.File("no/such.prn")},
+      {fifo, big, 25, fifo + " took nothing for 0.3 s"},
+      {"|cat >>" + out, Reset + "Ann\r\n\x0c" + Reset, 0, ""},
+      {"|echo printed >>" + out, Reset, 0, ""},  // a reset alone is not sent
+      {"|false", "Ann\r\n", 25, "command exited with status 1"},
+      {"|cat >/dev/null; exit 3", "Ann\r\n", 25, "command exited with status 3"},
+      {"|cat >/dev/null; echo 'lp: no such queue' >&2; exit 1", "Ann\r\n", 25, "lp: no such queue"},
+      {"|no-such-command-here", "Ann\r\n", 25, "not found"},
+      {"|kill -9 $$", "Ann\r\n", 25, "command ended by signal 9"},
+      // Commands that end before they have taken the whole job.
+      {"|true", "Ann\r\n", 25, "command ended before taking the whole job"},
+      {"|head -c 1 >/dev/null", big, 25, "command ended before taking the whole job"},
+      // A command that takes nothing, and one that takes the job and does not end.
+      {"|sleep 30", big, 25, "command took nothing for 0.3 s"},
+      {"|exec sleep 30", "Ann\r\n", 25, "command took nothing for 0.3 s"},
+      {"|cat >/dev/null; exec sleep 30", "Ann\r\n", 25, "command did not end within 0.3 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    LinuxPrinter printer(c.target, ShortTimeout);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Job(printer, c.job), c.result);
+    EXPECT_LT(SecondsSince(start), 3.0);
+    EXPECT_NE(printer.FailureReason().find(c.reason), std::string::npos) << printer.FailureReason();
+    if (c.reason.empty()) {
+      EXPECT_EQ(printer.FailureReason(), "");
+    }
+  }
+  EXPECT_EQ(dir.Read("cmd.out"), Reset + "Ann\r\n\x0c" + Reset);
+  ::close(reader);
+}
+
+TEST_F(LinuxPrinterTest, APrintProgramWithoutAShell) {
+  const std::string out = dir.File("program.out");
+  EXPECT_EQ(RunPrintCommand({"dd", "of=" + out, "status=none"}, "%PDF-1.7 $HOME\n", ShortTimeout), 0);
+  EXPECT_EQ(dir.Read("program.out"), "%PDF-1.7 $HOME\n");  // no shell read it
+  EXPECT_EQ(RunPrintCommand({"true"}, "%PDF-1.7\n", ShortTimeout), 25);  // did not take it
+  EXPECT_EQ(RunPrintCommand({"no-such-program-here"}, "%PDF-1.7\n", ShortTimeout), 25);
+}
+
+// True when a process of that number still runs (a zombie counts as gone).
+bool Runs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pidText, name, state;
+  return stat >> pidText >> name >> state && state != "Z";
+}
+
+pid_t PidIn(const TempDir& dir, const std::string& name) {
+  for (int i = 0; i < 200 && dir.Read(name).empty(); ++i) usleep(10000);
+  return static_cast<pid_t>(std::atol(dir.Read(name).c_str()));
+}
+
+TEST_F(LinuxPrinterTest, ACanceledJobEndsItsCommandAtOnce) {
+  // A command that reads slowly and one that reads nothing, each with a
+  // program of its own in the background (the job's process group).
+  struct Case {
+    std::string command;
+    size_t bytes;
+  } cases[] = {
+      {"|sleep 30 & echo $! >" + dir.File("pid") + "; while read -r l; do sleep 0.2; done", 1 << 20},
+      {"|sleep 30 & echo $! >" + dir.File("pid") + "; wait", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    LinuxPrinter printer(c.command, ShortTimeout);
-    EXPECT_EQ(printer.Write(c.job), 0);
+    ::unlink(dir.File("pid").c_str());
+    LinuxPrinter printer(c.command, 10.0);
+    ASSERT_EQ(printer.Write(std::string(c.bytes, 'x') + "\n"), 0);
+    // The program's slices: each wait is short, the job is not done.
+    for (int i = 0; i < 3; ++i) {
+      const auto slice = std::chrono::steady_clock::now();
+      EXPECT_EQ(printer.EndJobFor(0.05), Printer::Busy);
+      EXPECT_LT(SecondsSince(slice), 0.5);
+    }
+    const pid_t background = PidIn(dir, "pid");
+    ASSERT_GT(background, 0);
+    ASSERT_TRUE(Runs(background));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(printer.EndJob(), c.result);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    printer.CancelJob();
+    EXPECT_LT(SecondsSince(start), 1.0);
+    for (int i = 0; i < 100 && Runs(background); ++i) usleep(10000);
+    EXPECT_FALSE(Runs(background));
+    EXPECT_EQ(printer.EndJob(), 0);  // nothing left of it
   }
-  EXPECT_EQ(dir.Read("cmd.out"), Reset + "Ann\r\n\x0c" + Reset);
+}
+
+TEST_F(LinuxPrinterTest, ACommandEndsWithTheProgram) {
+  // By the handler of an ending signal, and without one: a program killed
+  // outright.
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "SIGKILL" : "the ending handler");
+    ::unlink(dir.File("pid").c_str());
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+      LinuxPrinter printer("|echo $$ >" + dir.File("pid") + "; exec sleep 30", 10.0);
+      printer.Write("Ann\r\n");
+      printer.EndJobFor(0.2);
+      if (!killed) LinuxPrinter::EndRunningCommand();
+      pause();
+      _exit(0);
+    }
+    const pid_t command = PidIn(dir, "pid");
+    ASSERT_GT(command, 0);
+    if (killed) kill(program, SIGKILL);
+    for (int i = 0; i < 100 && Runs(command); ++i) usleep(10000);
+    EXPECT_FALSE(Runs(command));
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+  }
 }
 
 // A stand-in `lp` first on PATH that records its arguments and its input.

@@ -217,11 +217,46 @@ TEST_F(PrintingTest, EscapeCancelsMidListing) {
   RunMenu();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], "Printing canceled");
+  // The job is dropped at once (a print command is ended) ...
+  ASSERT_EQ(sim.printer.canceled.size(), 1u);
+  EXPECT_NE(sim.printer.canceled[0].find("Name1"), std::string::npos);
+  EXPECT_EQ(sim.printer.canceled[0].find("Name2"), std::string::npos);
+  // ... and the closing form feed and reset are still sent.
+  EXPECT_EQ(Jobs(), std::vector<std::string>{FormFeed + Reset});
+}
+
+TEST_F(PrintingTest, EscapeWhileTheJobGoesToASlowPrinter) {
+  // The printer takes nothing for a long while: while the listing hands on a
+  // full block, and while the job ends.
+  struct Case {
+    int entries;
+    const char* where;
+  } cases[] = {{3000, "a full block"}, {3, "the end of the job"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    Numbered(c.entries);
+    seen.clear();
+    sim.printer.canceled.clear();
+    sim.printer.busyFor = 1000000;
+    Keys("DD\r");
+    // ESC comes when the program next looks for it, between two waits.
+    sim.Then([](SimMachine& m) { m.Key(key::Esc); });
+    Look("Printing canceled", true);
+    Keys("C\r");
+    RunMenu();
+    EXPECT_EQ(seen, std::vector<std::string>{"Printing canceled"});
+    EXPECT_EQ(sim.printer.canceled.size(), 1u);
+  }
+}
+
+TEST_F(PrintingTest, AListingGoesToThePrinterInBlocks) {
+  Numbered(6000);
+  Keys("DD\r");
+  Keys("C\r");
+  RunMenu();
   ASSERT_EQ(Jobs().size(), 1u);
-  EXPECT_NE(Jobs()[0].find("Name1"), std::string::npos);
-  EXPECT_EQ(Jobs()[0].find("Name2"), std::string::npos);
-  // The closing form feed and reset are still sent.
-  EXPECT_TRUE(Jobs()[0].ends_with("555\r\n" + FormFeed + Reset));
+  EXPECT_GT(Jobs()[0].size(), 250000u);
+  EXPECT_LE(sim.printer.sends, 5);  // 64 KiB at a time
 }
 
 TEST_F(PrintingTest, PrinterErrorsStopTheOutput) {
@@ -248,12 +283,20 @@ TEST_F(PrintingTest, PrinterErrorsStopTheOutput) {
 TEST_F(PrintingTest, AJobThatFailsAtItsEndIsAPrinterError) {
   Numbered(1);
   sim.printer.endJobResult = 25;
+  sim.printer.failReason = "lp: no such queue \xe2\x80\x94 \x1b[2J";
   Keys("DD\r");
-  Look("PRINTER ERROR", true);
+  // The reason stands on the status line beside the message, made safe for
+  // the screen.
+  std::string message, status;
+  sim.Then([&](SimMachine& m) {
+    message = TrimRight(m.RowText(13));
+    status = TrimRight(m.RowText(25));
+    m.Key(key::Esc);
+  });
   Keys("\r");
   RunMenu();
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0], "PRINTER ERROR");
+  EXPECT_NE(message.find("PRINTER ERROR"), std::string::npos) << message;
+  EXPECT_NE(status.find("lp: no such queue ? ?[2J"), std::string::npos) << status;
 }
 
 TEST_F(PrintingTest, ChannelBreaksAtItsWidthAndCountsPrintedCharactersOnly) {

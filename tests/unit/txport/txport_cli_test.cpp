@@ -257,6 +257,15 @@ TEST_F(TxportTest, CallLogAsCsv) {
   r = Txport({"log", File("NOTALOG")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "txport: " + File("NOTALOG") + ": not a call log (no TELOX LOG header)\n");
+  std::string longLog;
+  for (const std::string& l : calllog::HeaderLines()) longLog += l + "\r\n";
+  dir_.Write("LONG.LOG", longLog + "     " + std::string(5000, 'n') + "\r\n");
+  r = Txport({"log", File("LONG.LOG")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "txport: " + File("LONG.LOG") + ":6: a line longer than 4096 bytes, skipped\n");
+  r = Txport({"log", "/dev/zero"});  // never read: it has no end
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "txport: /dev/zero: not a regular file\n");
 }
 
 TEST_F(TxportTest, UsageErrors) {

@@ -1,0 +1,64 @@
+#!/bin/bash
+# End-to-end check of print commands that never end a job by themselves, in a
+# real terminal (tmux): a command that reads the job slowly and one that reads
+# nothing. ESC in the printing window cancels within a second ("Printing
+# canceled") and ends the command with everything it started; a command still
+# running when tx66 is ended by a signal ends with it.
+# Arguments (from CTest): $1 the tx66 binary, $2 modemsim, $3 the source dir.
+set -u
+export LC_ALL=C.UTF-8
+
+. "$(dirname "$0")/lib.sh"
+use_tmux
+[ -x "$tx66" ] || abort "no tx66 at $tx66"
+wait_seconds=8
+cp "$src"/demo/*.DIR "$src"/demo/TELOX.CFG "$work"/
+
+keys() { T send-keys -t "$session" "$@"; sleep 0.3; }
+text() { T send-keys -t "$session" -l "$1"; sleep 0.2; }
+runs() { [ -n "$1" ] && kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
+gone() { ! runs "$1"; }
+# tx66 on the demo with a print command that notes its background helper's
+# number in $work/pid; then UTILITIES -> PRINT -> DIRECTORY_SHORT.
+print_with() { # reader
+  rm -f "$work/pid"
+  T send-keys -t e2e "clear; cd $work && env TELOXCOM1=/nonexistent TELOXSOUND=off TELOXPRN='|sleep 60 & echo \$! >$work/pid; $1' $tx66 DEMO; echo EXIT-STATUS \$?" Enter
+  expect_screen "main menu" "Select a Function"
+  keys End
+  keys Up
+  keys Enter
+  expect_screen "utilities bar" "CALENDAR  PRINT  SHELL CANCEL"
+  text P
+  keys Enter
+  text DD
+  keys Enter
+  expect_screen "the printing window" "press ESC or right button to abort"
+  poll 50 test -s "$work/pid" || fail "the print command did not start"
+}
+
+new_shell e2e
+for reader in 'while read -r l; do sleep 1; done' 'wait'; do
+  print_with "$reader"
+  sleep 1
+  if on_screen "press ESC or right button to abort"; then ok; else fail "$reader: the job did not wait"; show_screen; fi
+  helper=$(cat "$work/pid")
+  T send-keys -t e2e Escape
+  if poll 10 on_screen "Printing canceled"; then ok; else fail "$reader: ESC did not cancel within a second"; show_screen; fi
+  if poll 10 gone "$helper"; then ok; else fail "$reader: the print command's group outlived the cancel"; fi
+  expect_screen "the printing menu after the cancel" "CANCEL  LOG  DIRECTORY_LONG"
+  text C
+  keys Enter
+  expect_screen "main menu after the cancel" "Select a Function"
+  keys End
+  keys Enter
+  expect_screen "quit" "EXIT-STATUS 0"
+done
+
+# tx66 ended by a signal while its print command runs.
+print_with 'wait'
+helper=$(cat "$work/pid")
+tx66_pid=$(pgrep -P "$(flag pane_pid e2e)" -x tx66 | head -1)
+[ -n "$tx66_pid" ] && kill -TERM "$tx66_pid"
+expect_screen "tx66 ended by the signal" "EXIT-STATUS 143"
+if poll 20 gone "$helper"; then ok; else fail "the print command outlived tx66"; fi
+finish
