@@ -255,6 +255,8 @@ int LinuxSerialPort::Open(const std::string& deviceText) {
   path_ = path;
   lockFile_ = lockFile;
   dead_ = false;
+  received_.clear();
+  dropped_ = 0;
   RegisterExitHandler();
   for (int i = 0; i < SlotCount; ++i) {
     if (slots[i].used) continue;
@@ -329,6 +331,7 @@ void LinuxSerialPort::Close() {
   dead_ = false;
   path_.clear();
   lockFile_.clear();
+  received_.clear();
 }
 
 int LinuxSerialPort::Write(const std::string& bytes) {
@@ -364,17 +367,38 @@ int LinuxSerialPort::Write(const std::string& bytes) {
 }
 
 std::string LinuxSerialPort::Read() {
-  if (fd_ < 0 || dead_) return {};
-  short revents = PollNow(POLLIN);
-  if (revents & POLLIN) {
-    char buf[4096];
-    ssize_t n = read(fd_, buf, sizeof buf);
-    if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+  Receive();
+  return std::exchange(received_, std::string());
+}
+
+void LinuxSerialPort::Receive() {
+  if (fd_ < 0 || dead_) return;
+  // One call takes at most this much, so a line that floods cannot hold the
+  // program here; the rest wakes the next wait.
+  constexpr std::size_t kMostPerCall = 4 * ReceiveBufferSize;
+  char buf[ReceiveBufferSize];
+  for (std::size_t taken = 0; taken < kMostPerCall;) {
+    // A terminal set to return at once reads 0 when nothing is waiting, so
+    // only a read of 0 after POLLIN means the line has hung up.
+    const short revents = PollNow(POLLIN);
+    if (!(revents & POLLIN)) {
+      if (revents & HangUpEvents) dead_ = true;
+      break;
+    }
+    const ssize_t n = read(fd_, buf, sizeof buf);
+    if (n > 0) {
+      received_.append(buf, static_cast<std::size_t>(n));
+      taken += static_cast<std::size_t>(n);
+      continue;
+    }
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) dead_ = true;  // hung up, vanished
-  } else if (revents & HangUpEvents) {
-    dead_ = true;
+    if (n == 0 || errno != EINTR) break;
   }
-  return {};
+  if (received_.size() > ReceiveBufferSize) {
+    const std::size_t excess = received_.size() - ReceiveBufferSize;
+    received_.erase(0, excess);
+    dropped_ += excess;
+  }
 }
 
 int LinuxSerialPort::WaitFd() const {

@@ -8,11 +8,21 @@
 // flock. Both are released by Close, by the destructor and at exit; a signal
 // handler that ends the program calls ReleaseAllLocks() first.
 //
-// A port that hangs up or vanishes turns silent: Read() answers nothing,
-// WaitFd() -1 (so an idle wait never wakes for it) and the next Write() 57.
+// What arrives is moved into the port's own receive buffer (the DOS driver's
+// ring buffer) by Receive(), which the machine's idle wait calls each time the
+// device is readable, and by Read(); Read() hands the buffer over. The buffer
+// holds ReceiveBufferSize bytes: when more arrive before the program reads,
+// the oldest go, and Dropped() counts them. So the device never stays
+// readable with bytes nobody has taken, and nothing that arrives is missed.
+//
+// A port that hangs up or vanishes turns silent: Read() answers what was
+// received before and then nothing, WaitFd() -1 (so an idle wait never wakes
+// for it) and the next Write() 57.
 #include <poll.h>
 #include <termios.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -39,7 +49,13 @@ class LinuxSerialPort : public SerialPort {
   bool IsOpen() const override { return fd_ >= 0; }
   int Write(const std::string& bytes) override;
   std::string Read() override;
+  void Receive() override;
   int WaitFd() const override;
+
+  // The size of the receive buffer, and the bytes it has lost to a full
+  // buffer since the port was opened.
+  static constexpr std::size_t ReceiveBufferSize = 4096;
+  uint64_t Dropped() const { return dropped_; }
 
   // The path of the device open now (empty when closed).
   const std::string& DevicePath() const { return path_; }
@@ -78,6 +94,8 @@ class LinuxSerialPort : public SerialPort {
   std::string com1_, com2_, lockFolder_;
   int fd_ = -1;
   mutable bool dead_ = false;
+  std::string received_;  // the receive buffer, oldest byte first
+  uint64_t dropped_ = 0;
   std::string path_;
   std::string lockFile_;
   termios saved_{};  // the device's settings before the open, restored by Close
