@@ -75,7 +75,7 @@ void DrainComInput(Program& p) {
   }
 }
 
-void ReadModemAnswer(Program& p, std::string& answer, double quietTime) {
+void ReadModemAnswer(Program& p, std::string& answer, double quietTime, bool onlyWhenSent) {
   if (p.modem.ComPort < 1) return;
   Clock& clock = p.m.Time();
   answer.clear();
@@ -85,6 +85,7 @@ void ReadModemAnswer(Program& p, std::string& answer, double quietTime) {
     if (now < mark) now += kDay;  // midnight passed since the mark
     if (now - mark > quietTime) break;
     const std::string got = p.m.Serial().Read();
+    if (got.empty() && answer.empty() && onlyWhenSent) break;
     if (got.empty()) {
       // The answer ends when the quiet time has passed (just over it).
       p.m.Idle(quietTime - (now - mark) + 1 / Clock::TicksPerSecond);

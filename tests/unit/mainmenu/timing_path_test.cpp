@@ -89,8 +89,8 @@ TEST_F(TimingPathTest, EscWhileDiallingTimesTheNumberShownAndDialled) {
   Run();
   const std::vector<std::string> lines = modem.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "ATDP" + kShown), lines.end());
-  // The timer started a second after the dial began.
-  EXPECT_EQ(LoggedLine(), "05-19-1991 09:00:01 00:00:00  Ann   " + kShown + "\r\n");
+  // The timer started when ESC was pressed, within the dial's first second.
+  EXPECT_EQ(LoggedLine(), "05-19-1991 09:00:00 00:00:00  Ann   " + kShown + "\r\n");
 }
 
 TEST_F(TimingPathTest, LogThisCallTimesTheSelectedNumber) {
