@@ -5,7 +5,6 @@
 // line (pseudo-terminals), the modem played by a thread of the dialer's
 // process.
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/linux_machine.h"
-#include "platform/linux/serial_port.h"
+#include "support/machine_on_line.h"
 #include "support/temp_dir.h"
 #include "support/terminal_child.h"
 #include "tx66/modem/dialing.h"
@@ -94,17 +92,10 @@ std::string NextCommand(int modem, std::string& pending, double seconds) {
 // One dialer: DialNumber on the real machine against a modem that answers
 // every dial with its echo and, a while later, BUSY.
 std::string Dialer(int index, const std::string& lockFolder, int requestFd) {
-  int modem = -1, slave = -1;
-  char name[256] = {};
-  if (openpty(&modem, &slave, name, nullptr, nullptr) != 0) return "no pseudo-terminal for the modem";
-  close(slave);
-  char program[] = "tx66";
-  char* argv[] = {program, nullptr};
-  LinuxMachine m(1, argv);
-  auto port = std::make_unique<LinuxSerialPort>(name, "", lockFolder);
-  if (port->Open("COM1:9600 ,,,,OP0") != 0) return "the modem's line did not open";
-  m.SetSerialPort(std::move(port));
-  Program p(m);
+  MachineOnLine line(lockFolder);
+  if (!line.failure.empty()) return line.failure;
+  const int modem = line.modem;
+  Program p(*line.machine);
   p.modem.ComPort = 1;
   p.Configuration.DemonDelay = 1;
   p.Configuration.SoundOn = 0;

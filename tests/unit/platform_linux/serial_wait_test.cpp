@@ -3,7 +3,6 @@
 // plays): bytes that arrive before, during and after a wait reach the next
 // read, a port nobody reads and a port that has hung up cost no wake-ups,
 // and a flood fills the receive buffer without growing it.
-#include <pty.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,12 +10,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/linux/linux_machine.h"
 #include "platform/linux/serial_port.h"
+#include "support/machine_on_line.h"
 #include "support/temp_dir.h"
 #include "support/terminal_child.h"
 
@@ -57,17 +56,11 @@ int IdleReturns(LinuxMachine& m, double total, double seconds) {
 
 std::string Scenario(const std::string& lockFolder) {
   Report r;
-  int modem = -1, slave = -1;
-  char name[256] = {};
-  if (openpty(&modem, &slave, name, nullptr, nullptr) != 0) return "no pseudo-terminal for the modem";
-  close(slave);
-  char program[] = "tx66";
-  char* argv[] = {program, nullptr};
-  LinuxMachine m(1, argv);
-  auto owned = std::make_unique<LinuxSerialPort>(name, "", lockFolder);
-  LinuxSerialPort& port = *owned;
-  if (port.Open("COM1:9600 ,,,,OP0") != 0) return "the modem's line did not open";
-  m.SetSerialPort(std::move(owned));
+  MachineOnLine line(lockFolder);
+  if (!line.failure.empty()) return line.failure;
+  LinuxMachine& m = *line.machine;
+  LinuxSerialPort& port = *line.port;
+  const int modem = line.modem;
   constexpr double kLong = 5;  // a wait that only arriving bytes should cut short
 
   // Before the wait: it returns at once.
