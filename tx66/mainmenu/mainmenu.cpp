@@ -148,8 +148,11 @@ Next DialFromKeyboard(Program& p) {
   SelectionState& s = p.sel;
   s.DialResult = 0;
   if (p.modem.ComPort != 0) {
+    const std::string shown = Trim(s.SelectedPhone);
     EnterNumber(p, s.SelectedPhone);
-    s.SelectedPhoneExpanded = false;
+    // The number is expanded once: a number taken as the field showed it
+    // is dialled as shown when it has been expanded already.
+    if (s.SelectedPhone != shown) s.SelectedPhoneExpanded = false;
     ExpandSelectedPhone(p);
     s.SelectedName = "Number from Keyboard";
     s.SelectedNote.clear();
