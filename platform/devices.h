@@ -46,6 +46,8 @@ class SerialPort {
   virtual int Open(const std::string& deviceText) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // After a failed Open: the port is there, but another program has it.
+  virtual bool InUse() const { return false; }
   // Writes all bytes within 1 s (else 24); a vanished port is 57.
   virtual int Write(const std::string& bytes) = 0;
   // What has arrived, without waiting; at most what is waiting now.

@@ -28,11 +28,12 @@ namespace {
 
 // The ports this process has locked, for ReleaseAllLocks(): filled outside
 // signal handlers, read by plain system calls in them.
+constexpr int kLockNames = 2;  // the name the port was given, and its device's
 struct LockSlot {
   volatile sig_atomic_t used;
   pid_t owner;  // a forked child that exits must not unlock its parent's port
   int fd;
-  char lockFile[PATH_MAX];
+  char lockFiles[kLockNames][PATH_MAX];
 };
 constexpr int SlotCount = 4;
 LockSlot slots[SlotCount];
@@ -72,11 +73,9 @@ bool AllDigits(const std::string& s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos && s.size() <= 9;
 }
 
-// The UUCP name of a device's lock: "LCK.." + its path below /dev with "/"
-// as "_" (LCK..ttyS0, LCK..pts_3), the device's real path when it is a link.
-std::string LockName(const std::string& device) {
-  char real[PATH_MAX];
-  std::string p = realpath(device.c_str(), real) ? real : device;
+// The UUCP name of a lock for a path: "LCK.." + the path below /dev with "/"
+// as "_" (LCK..ttyS0, LCK..pts_3), or its last part when it is elsewhere.
+std::string LockName(std::string p) {
   if (p.rfind("/dev/", 0) == 0) {
     p.erase(0, 5);
   } else if (auto slash = p.rfind('/'); slash != std::string::npos) {
@@ -85,6 +84,17 @@ std::string LockName(const std::string& device) {
   for (char& c : p)
     if (c == '/') c = '_';
   return "LCK.." + p;
+}
+
+// The names a port is locked under, as other serial programs name their
+// locks: the device's own (the real path of a link) and, for a port named
+// by a symbolic link (/dev/modem), the link's name too.
+std::vector<std::string> LockNames(const std::string& device) {
+  char real[PATH_MAX];
+  std::vector<std::string> names = {LockName(realpath(device.c_str(), real) ? real : device)};
+  const std::string given = LockName(device);
+  if (given != names[0]) names.insert(names.begin(), given);
+  return names;
 }
 
 // The process named in a lock file (its first bytes); 0 when unreadable.
@@ -99,12 +109,12 @@ pid_t LockOwner(const std::string& file) {
 
 bool Alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
-// Takes the lock file of `device` in `folder`: 0 when taken (its path in
+// Takes the lock file `lockName` in `folder`: 0 when taken (its path in
 // `taken`) or when the folder cannot hold lock files (the flock still guards
 // the port then); DeviceUnavailable while a live process holds it. A lock
 // left by a dead process is removed.
-int TakeLockFile(const std::string& folder, const std::string& device, std::string& taken) {
-  std::string file = folder + "/" + LockName(device);
+int TakeLockFile(const std::string& folder, const std::string& lockName, std::string& taken) {
+  std::string file = folder + "/" + lockName;
   std::string temp = folder + "/LTMP." + std::to_string(getpid());
   unlink(temp.c_str());
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -167,8 +177,10 @@ void LinuxSerialPort::ReleaseAllLocks() {
   pid_t self = getpid();
   for (auto& s : slots) {
     if (!s.used || s.owner != self) continue;
-    if (s.lockFile[0] != '\0') unlink(s.lockFile);
-    s.lockFile[0] = '\0';
+    for (char* file : s.lockFiles) {
+      if (file[0] != '\0') unlink(file);
+      file[0] = '\0';
+    }
     if (s.fd >= 0) flock(s.fd, LOCK_UN);
   }
 }
@@ -234,17 +246,28 @@ int LinuxSerialPort::Open(const std::string& deviceText) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return OpenError(errno);
 
-  std::string lockFile;
-  if (int e = TakeLockFile(lockFolder_, path, lockFile)) return e;
+  std::vector<std::string> lockFiles;
   auto fail = [&](int e) {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    if (!lockFile.empty()) unlink(lockFile.c_str());
+    for (const std::string& file : lockFiles) unlink(file.c_str());
     return e;
   };
+  inUse_ = false;
+  for (const std::string& name : LockNames(path)) {
+    std::string taken;
+    if (int e = TakeLockFile(lockFolder_, name, taken)) {
+      inUse_ = true;
+      return fail(e);
+    }
+    if (!taken.empty()) lockFiles.push_back(taken);
+  }
   fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return fail(OpenError(errno));
-  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return fail(err::DeviceUnavailable);
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    inUse_ = true;
+    return fail(err::DeviceUnavailable);
+  }
   if (int e = Configure(s)) return fail(e);
   if (!LinesReady(s.waitMs)) {
     tcsetattr(fd_, TCSANOW, &saved_);
@@ -253,7 +276,7 @@ int LinuxSerialPort::Open(const std::string& deviceText) {
   tcflush(fd_, TCIOFLUSH);
 
   path_ = path;
-  lockFile_ = lockFile;
+  lockFiles_ = lockFiles;
   dead_ = false;
   received_.clear();
   dropped_ = 0;
@@ -262,7 +285,9 @@ int LinuxSerialPort::Open(const std::string& deviceText) {
     if (slots[i].used) continue;
     slots[i].owner = getpid();
     slots[i].fd = fd_;
-    std::snprintf(slots[i].lockFile, sizeof slots[i].lockFile, "%s", lockFile.c_str());
+    for (int k = 0; k < kLockNames; ++k)
+      std::snprintf(slots[i].lockFiles[k], sizeof slots[i].lockFiles[k], "%s",
+                    k < static_cast<int>(lockFiles.size()) ? lockFiles[k].c_str() : "");
     slots[i].used = 1;
     slot_ = i;
     break;
@@ -320,7 +345,8 @@ void LinuxSerialPort::Close() {
   if (fd_ < 0) return;
   if (slot_ >= 0) {
     // ReleaseAllLocks() may have removed the lock file already.
-    if (slots[slot_].lockFile[0] != '\0') unlink(slots[slot_].lockFile);
+    for (const char* file : slots[slot_].lockFiles)
+      if (file[0] != '\0') unlink(file);
     slots[slot_].used = 0;
     slot_ = -1;
   }
@@ -330,7 +356,7 @@ void LinuxSerialPort::Close() {
   fd_ = -1;
   dead_ = false;
   path_.clear();
-  lockFile_.clear();
+  lockFiles_.clear();
   received_.clear();
 }
 

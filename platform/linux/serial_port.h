@@ -4,9 +4,10 @@
 // through termios in raw mode.
 //
 // A port in use by another program is a failed open: the port is locked with
-// the UUCP lock file LCK..<name> in the lock folder and with an exclusive
-// flock. Both are released by Close, by the destructor and at exit; a signal
-// handler that ends the program calls ReleaseAllLocks() first.
+// the UUCP lock file LCK..<name> in the lock folder (a port named by a
+// symbolic link under the link's name and the device's) and with an
+// exclusive flock. All are released by Close, by the destructor and at exit;
+// a signal handler that ends the program calls ReleaseAllLocks() first.
 //
 // What arrives is moved into the port's own receive buffer (the DOS driver's
 // ring buffer) by Receive(), which the machine's idle wait calls each time the
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/types.h>
 
 #include "platform/devices.h"
@@ -59,8 +61,10 @@ class LinuxSerialPort : public SerialPort {
 
   // The path of the device open now (empty when closed).
   const std::string& DevicePath() const { return path_; }
-  // The lock file held now (empty when none).
-  const std::string& LockFile() const { return lockFile_; }
+  // The lock files held now: the link's name, when the port was named by a
+  // link, then the device's; none where no lock file can be made.
+  const std::vector<std::string>& LockFiles() const { return lockFiles_; }
+  bool InUse() const override { return inUse_; }
 
   // Removes the lock files and closes the ports of this process. Uses only
   // calls that are safe in a signal handler.
@@ -97,7 +101,8 @@ class LinuxSerialPort : public SerialPort {
   std::string received_;  // the receive buffer, oldest byte first
   uint64_t dropped_ = 0;
   std::string path_;
-  std::string lockFile_;
+  std::vector<std::string> lockFiles_;
+  bool inUse_ = false;  // the last open failed because another program has the port
   termios saved_{};  // the device's settings before the open, restored by Close
   int slot_ = -1;  // this port's entry in the table ReleaseAllLocks() works on
 };

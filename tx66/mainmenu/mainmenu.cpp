@@ -62,7 +62,8 @@ void StatusAndPanel(Program& p) {
   dial[3] = p.Configuration.ToneDialing != 0 ? 'T' : 'P';
   SetColours(p);
   if (p.modem.ComPort == 0) {
-    StatusLine(p.tk, "No modem connected..Program can be used as a phone directory only");
+    StatusLine(p.tk, p.modem.PortInUse ? "Modem port in use by another program..Phone directory only"
+                                       : "No modem connected..Program can be used as a phone directory only");
     Wait(p, 2);
     if (readOnly) StatusLine(p.tk, readOnly);
   }

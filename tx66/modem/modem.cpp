@@ -42,10 +42,16 @@ void ComPortSetup(Program& p) {
   std::string speedPart = colon == std::string::npos ? ":1200" : value.substr(colon);
   if (speedPart == ":") speedPart = ":1200";
 
+  p.modem.PortInUse = false;
   if (OpenPort(p, portDigit, speedPart)) return;
+  bool inUse = p.m.Serial().InUse();
   // COM1 failing falls back to COM2 at the same speed; COM2 failing is no modem.
-  if (p.modem.ComPort == 1 && OpenPort(p, '2', speedPart)) return;
+  if (p.modem.ComPort == 1) {
+    if (OpenPort(p, '2', speedPart)) return;
+    inUse = inUse || p.m.Serial().InUse();
+  }
   p.modem.ComPort = 0;
+  p.modem.PortInUse = inUse;
 }
 
 void SendModemInit(Program& p) {

@@ -96,6 +96,32 @@ TEST_F(ModemTest, AnUnknownSpeedIsAFailedOpenNotTheEnd) {
   close(master);
 }
 
+// The real serial port, locked by another program (a live process's UUCP
+// lock): no modem, and the program knows why; a port that is missing is no
+// modem without that.
+TEST_F(ModemTest, APortAnotherProgramHasIsNoModemInUse) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  const std::string link = dir.File("modem");
+  ASSERT_EQ(symlink(slave.c_str(), link.c_str()), 0);
+  dir.Write("LCK..modem", "         1\n");  // init lives
+  sim.serial = std::make_unique<LinuxSerialPort>(link, dir.File("no-such-port"), dir.path());
+  ComPortSetup(*p);
+  EXPECT_EQ(p->modem.ComPort, 0);
+  EXPECT_TRUE(p->modem.PortInUse);
+
+  unlink(dir.File("LCK..modem").c_str());
+  sim.serial = std::make_unique<LinuxSerialPort>(dir.File("no-such-port"), dir.File("no-such-port"), dir.path());
+  ComPortSetup(*p);
+  EXPECT_EQ(p->modem.ComPort, 0);
+  EXPECT_FALSE(p->modem.PortInUse);
+  sim.serial.reset();
+  close(master);
+}
+
 TEST_F(ModemTest, SendModemInitWritesTheStringThenPausesAndDiscardsTheAnswer) {
   struct {
     std::string init;
