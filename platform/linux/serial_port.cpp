@@ -73,10 +73,13 @@ bool AllDigits(const std::string& s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos && s.size() <= 9;
 }
 
-// The UUCP name of a lock for a path: "LCK.." + the path below /dev with "/"
-// as "_" (LCK..ttyS0, LCK..pts_3), or its last part when it is elsewhere.
-std::string LockName(std::string p) {
-  if (p.rfind("/dev/", 0) == 0) {
+// The UUCP name of a device's lock: "LCK.." + its path below the device
+// folder (or /dev) with "/" as "_" (LCK..ttyS0, LCK..pts_3), or its last part
+// when it lies elsewhere.
+std::string LockName(std::string p, const std::string& deviceFolder) {
+  if (p.rfind(deviceFolder + "/", 0) == 0) {
+    p.erase(0, deviceFolder.size() + 1);
+  } else if (p.rfind("/dev/", 0) == 0) {
     p.erase(0, 5);
   } else if (auto slash = p.rfind('/'); slash != std::string::npos) {
     p.erase(0, slash + 1);
@@ -87,13 +90,14 @@ std::string LockName(std::string p) {
 }
 
 // The names a port is locked under, as other serial programs name their
-// locks: the device's own (the real path of a link) and, for a port named
-// by a symbolic link (/dev/modem), the link's name too.
-std::vector<std::string> LockNames(const std::string& device) {
+// locks: the device's own (the real path of a link) and, for a port named by
+// a symbolic link in the device folder (/dev/modem), the link's name too. A
+// link elsewhere (in a user's folder) names no device for other programs.
+std::vector<std::string> LockNames(const std::string& device, const std::string& deviceFolder) {
   char real[PATH_MAX];
-  std::vector<std::string> names = {LockName(realpath(device.c_str(), real) ? real : device)};
-  const std::string given = LockName(device);
-  if (given != names[0]) names.insert(names.begin(), given);
+  std::vector<std::string> names = {LockName(realpath(device.c_str(), real) ? real : device, deviceFolder)};
+  const std::string given = LockName(device, deviceFolder);
+  if (device.rfind(deviceFolder + "/", 0) == 0 && given != names[0]) names.insert(names.begin(), given);
   return names;
 }
 
@@ -168,8 +172,12 @@ pid_t LockFileOwner(std::string_view contents) {
   return static_cast<pid_t>(pid);
 }
 
-LinuxSerialPort::LinuxSerialPort(std::string com1Path, std::string com2Path, std::string lockFolder)
-    : com1_(std::move(com1Path)), com2_(std::move(com2Path)), lockFolder_(std::move(lockFolder)) {}
+LinuxSerialPort::LinuxSerialPort(std::string com1Path, std::string com2Path, std::string lockFolder,
+                                 std::string deviceFolder)
+    : com1_(std::move(com1Path)),
+      com2_(std::move(com2Path)),
+      lockFolder_(std::move(lockFolder)),
+      deviceFolder_(std::move(deviceFolder)) {}
 
 LinuxSerialPort::~LinuxSerialPort() { Close(); }
 
@@ -254,7 +262,7 @@ int LinuxSerialPort::Open(const std::string& deviceText) {
     return e;
   };
   inUse_ = false;
-  for (const std::string& name : LockNames(path)) {
+  for (const std::string& name : LockNames(path, deviceFolder_)) {
     std::string taken;
     if (int e = TakeLockFile(lockFolder_, name, taken)) {
       inUse_ = true;

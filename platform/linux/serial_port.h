@@ -5,7 +5,7 @@
 //
 // A port in use by another program is a failed open: the port is locked with
 // the UUCP lock file LCK..<name> in the lock folder (a port named by a
-// symbolic link under the link's name and the device's) and with an
+// symbolic link in /dev under the link's name and the device's) and with an
 // exclusive flock. All are released by Close, by the destructor and at exit;
 // a signal handler that ends the program calls ReleaseAllLocks() first.
 //
@@ -38,7 +38,10 @@ pid_t LockFileOwner(std::string_view contents);
 
 class LinuxSerialPort : public SerialPort {
  public:
-  LinuxSerialPort(std::string com1Path, std::string com2Path, std::string lockFolder = "/var/lock");
+  // The lock files go to lockFolder; deviceFolder is where the devices and
+  // their links are named.
+  LinuxSerialPort(std::string com1Path, std::string com2Path, std::string lockFolder = "/var/lock",
+                  std::string deviceFolder = "/dev");
   ~LinuxSerialPort() override;
   LinuxSerialPort(const LinuxSerialPort&) = delete;
   LinuxSerialPort& operator=(const LinuxSerialPort&) = delete;
@@ -95,7 +98,7 @@ class LinuxSerialPort : public SerialPort {
   short PollNow(short events) const;
   static constexpr short HangUpEvents = POLLHUP | POLLERR | POLLNVAL;
 
-  std::string com1_, com2_, lockFolder_;
+  std::string com1_, com2_, lockFolder_, deviceFolder_;
   int fd_ = -1;
   mutable bool dead_ = false;
   std::string received_;  // the receive buffer, oldest byte first

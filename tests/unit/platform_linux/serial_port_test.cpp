@@ -266,16 +266,22 @@ TEST_F(SerialPortTest, LockOfADeadProcessIsRemovedALiveOneHolds) {
   EXPECT_EQ(LockContents(), PidText(1));
 }
 
-// A port named by a symbolic link (/dev/modem) is locked under the link's
-// name and the device's, as other serial programs name their locks; a live
-// lock under either keeps the port closed and leaves no lock of ours.
+// A port named by a symbolic link among the devices (/dev/modem) is locked
+// under the link's name and the device's, as other serial programs name their
+// locks; a live lock under either keeps the port closed and leaves no lock of
+// ours. The test's folder stands for /dev.
 TEST_F(SerialPortTest, APortNamedByALinkIsLockedUnderBothNames) {
   const std::string link = dir.File("modem");
   ASSERT_EQ(symlink(slavePath.c_str(), link.c_str()), 0);
   const std::string linkLock = dir.File("LCK..modem");
   const auto exists = [](const std::string& file) { return access(file.c_str(), F_OK) == 0; };
   {
-    LinuxSerialPort port(link, "", dir.path());
+    LinuxSerialPort elsewhere(link, "", dir.path());  // a link outside the device folder
+    ASSERT_EQ(elsewhere.Open("COM1:1200 ,,,,OP6000"), 0);
+    EXPECT_EQ(elsewhere.LockFiles(), std::vector<std::string>{lockFile});
+  }
+  {
+    LinuxSerialPort port(link, "", dir.path(), dir.path());
     ASSERT_EQ(port.Open("COM1:1200 ,,,,OP6000"), 0);
     EXPECT_EQ(port.LockFiles(), (std::vector<std::string>{linkLock, lockFile}));
     EXPECT_EQ(dir.Read("LCK..modem"), PidText(getpid()));
@@ -298,7 +304,7 @@ TEST_F(SerialPortTest, APortNamedByALinkIsLockedUnderBothNames) {
     SCOPED_TRACE(std::string(c.held) + " held, opening " + c.path);
     const std::string held = c.held == std::string("device") ? lockFile : linkLock;
     dir.Write(held.substr(dir.path().size() + 1), PidText(1));  // init lives
-    LinuxSerialPort port(c.path, "", dir.path());
+    LinuxSerialPort port(c.path, "", dir.path(), dir.path());
     EXPECT_EQ(port.Open("COM1:1200 ,,,,OP6000"), err::DeviceUnavailable);
     EXPECT_TRUE(port.InUse());
     EXPECT_FALSE(port.IsOpen());
