@@ -32,7 +32,8 @@ class Clock {
   // Now as "hh:mm:ss" (24-hour).
   virtual std::string Time() = 0;
   // Seconds on a steady clock, for lengths of time: no change of the date, the
-  // system time or daylight-saving time moves it. Its zero is arbitrary.
+  // system time or daylight-saving time moves it, and it counts on while the
+  // machine is suspended. Its zero is arbitrary.
   virtual double Steady() = 0;
   static constexpr double TicksPerSecond = 18.2;
 };
@@ -46,6 +47,8 @@ class SerialPort {
   virtual int Open(const std::string& deviceText) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // After a failed Open: the port is there, but another program has it.
+  virtual bool InUse() const { return false; }
   // Writes all bytes within 1 s (else 24); a vanished port is 57.
   virtual int Write(const std::string& bytes) = 0;
   // What has arrived, without waiting; at most what is waiting now.
@@ -53,6 +56,10 @@ class SerialPort {
   // A descriptor that becomes readable when bytes arrive, for the machine's
   // idle wait; -1 when there is none (no port, or a simulated one).
   virtual int WaitFd() const { return -1; }
+  // Moves what has arrived into the port's receive buffer, without waiting,
+  // for the next Read(): the idle wait calls it each time WaitFd() is
+  // readable, so that bytes nobody reads yet do not keep waking it.
+  virtual void Receive() {}
 };
 
 // The machine without a serial port: every open fails.

@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -319,20 +318,15 @@ int LinuxMachine::IdleTimeout(double now, double seconds) {
   return static_cast<int>(std::clamp(std::ceil(wait * 1000.0), 1.0, kNoLimit * 1000.0));
 }
 
-bool LinuxMachine::WaitOnSerial(int fd, long tick) {
-  int unread = 0;
-  if (ioctl(fd, FIONREAD, &unread) != 0) return serialWakeTick_ != tick;
-  return unread == 0 || unread != serialUnreadAtWake_;
-}
-
 // Shows the screen; when input has come since the last call, the program gets
 // it at once. Otherwise sleeps in one poll() until input, a signal or the
 // time asked for, and takes the input that woke it (once per wake-up: the
 // keyboard's and the mouse driver's queries right after it do not look at
 // the terminal again). Input already taken does not wake the wait again, so a
-// loop that does not read the keys does not spin; for the same reason a
-// serial port whose bytes nobody reads wakes the wait once, not again until
-// more arrive or the program reads them.
+// loop that does not read the keys does not spin. The serial port is always
+// in the poll(): what it has when it wakes the wait goes into its receive
+// buffer, so bytes that nobody reads yet wake the wait once, and bytes that
+// arrive at any moment wake it.
 void LinuxMachine::Idle(double seconds) {
   Render();
   if (std::exchange(freshInput_, false)) return;
@@ -340,7 +334,6 @@ void LinuxMachine::Idle(double seconds) {
   // An unfinished escape sequence is looked at again when its rest is late.
   constexpr int kRestWaitMs = static_cast<int>(KeyDecoder::kRestWait * 1000);
   if (decoder_.Unfinished() && (timeout < 0 || timeout > kRestWaitMs)) timeout = kRestWaitMs;
-  const long tick = TickNow(nullptr);
   struct pollfd fds[3];
   nfds_t n = 0;
   // A terminal that has gone is not waited on (it would be ready for ever).
@@ -348,15 +341,8 @@ void LinuxMachine::Idle(double seconds) {
   const int wakeIndex = wakeRead_ >= 0 ? static_cast<int>(n) : -1;
   if (wakeRead_ >= 0) fds[n++] = {wakeRead_, POLLIN, 0};
   const int serialFd = serial_->WaitFd();
-  int serialIndex = -1;
-  if (serialFd >= 0 && WaitOnSerial(serialFd, tick)) {
-    serialIndex = static_cast<int>(n);
-    fds[n++] = {serialFd, POLLIN, 0};
-  } else if (serialFd >= 0) {
-    // Left out for a while: looked at again at the next tick at the latest.
-    const int toTick = IdleTimeout(LocalNow().secondsOfDay, 0);
-    if (timeout < 0 || timeout > toTick) timeout = toTick;
-  }
+  const int serialIndex = serialFd >= 0 ? static_cast<int>(n) : -1;
+  if (serialFd >= 0) fds[n++] = {serialFd, POLLIN, 0};
   const int ready = poll(fds, n, timeout);
   if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
     // The terminal has gone: end as a hang-up does, unless hang-ups are
@@ -369,11 +355,7 @@ void LinuxMachine::Idle(double seconds) {
     else display_->Resize();
     Render();
   }
-  if (ready > 0 && serialIndex >= 0 && fds[serialIndex].revents != 0) {
-    serialWakeTick_ = tick;
-    int unread = 0;
-    serialUnreadAtWake_ = ioctl(serialFd, FIONREAD, &unread) == 0 ? unread : -1;
-  }
+  if (ready > 0 && serialIndex >= 0 && fds[serialIndex].revents != 0) serial_->Receive();
   if ((ready > 0 && (fds[0].revents & POLLIN)) || decoder_.Unfinished()) PumpInput();
   else lastPump_ = SteadySeconds();  // nothing has come: the queries need not look
   // What this wake-up took, the loop looks at now.
@@ -402,7 +384,14 @@ std::string LinuxMachine::SystemClock::Date() { return Format("%m-%d-%Y"); }
 
 std::string LinuxMachine::SystemClock::Time() { return Format("%H:%M:%S"); }
 
-double LinuxMachine::SystemClock::Steady() { return SteadySeconds(); }
+// The clock that times calls: CLOCK_BOOTTIME counts on while the machine is
+// suspended (a laptop shut during a call logs the call's real length); a
+// kernel without it has the monotonic clock.
+double LinuxMachine::SystemClock::Steady() {
+  struct timespec ts {};
+  if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return SteadySeconds();
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 // One bell for the note (the screen is brought up to date first, so the user
 // sees what the sound is about), then the note's length of silence. With the

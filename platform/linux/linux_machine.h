@@ -96,10 +96,6 @@ class LinuxMachine : public Machine {
   // the input was taken a moment ago, so a waiting loop, which asks for keys
   // and buttons several times a pass, looks at the terminal once per wake-up.
   void PumpIfDue();
-  // Whether the serial port is worth waiting on: it has nothing unread, or
-  // more (or less) than when it last woke the wait. A port whose bytes nobody
-  // reads wakes the wait once, not in every pass.
-  bool WaitOnSerial(int fd, long tick);
   // Ticks of the clock since midnight, now.
   static long TickNow(double* secondsToNext);
 
@@ -114,8 +110,6 @@ class LinuxMachine : public Machine {
   std::unique_ptr<SerialPort> serial_;
   std::unique_ptr<Printer> printer_;
   int wakeRead_ = -1;  // the signal pipe's end that wakes Idle()
-  long serialWakeTick_ = -1;  // the tick in which the serial port last woke Idle()
-  int serialUnreadAtWake_ = -1;  // the bytes unread when the serial port last woke Idle()
   double lastPump_ = -1;  // when the input was last taken (steady seconds)
   bool freshInput_ = false;    // input has come since the last Idle()
   bool terminalGone_ = false;  // the terminal hung up (and hang-ups are ignored)

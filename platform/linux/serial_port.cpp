@@ -28,11 +28,12 @@ namespace {
 
 // The ports this process has locked, for ReleaseAllLocks(): filled outside
 // signal handlers, read by plain system calls in them.
+constexpr int kLockNames = 2;  // the name the port was given, and its device's
 struct LockSlot {
   volatile sig_atomic_t used;
   pid_t owner;  // a forked child that exits must not unlock its parent's port
   int fd;
-  char lockFile[PATH_MAX];
+  char lockFiles[kLockNames][PATH_MAX];
 };
 constexpr int SlotCount = 4;
 LockSlot slots[SlotCount];
@@ -72,12 +73,13 @@ bool AllDigits(const std::string& s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos && s.size() <= 9;
 }
 
-// The UUCP name of a device's lock: "LCK.." + its path below /dev with "/"
-// as "_" (LCK..ttyS0, LCK..pts_3), the device's real path when it is a link.
-std::string LockName(const std::string& device) {
-  char real[PATH_MAX];
-  std::string p = realpath(device.c_str(), real) ? real : device;
-  if (p.rfind("/dev/", 0) == 0) {
+// The UUCP name of a device's lock: "LCK.." + its path below the device
+// folder (or /dev) with "/" as "_" (LCK..ttyS0, LCK..pts_3), or its last part
+// when it lies elsewhere.
+std::string LockName(std::string p, const std::string& deviceFolder) {
+  if (p.rfind(deviceFolder + "/", 0) == 0) {
+    p.erase(0, deviceFolder.size() + 1);
+  } else if (p.rfind("/dev/", 0) == 0) {
     p.erase(0, 5);
   } else if (auto slash = p.rfind('/'); slash != std::string::npos) {
     p.erase(0, slash + 1);
@@ -85,6 +87,18 @@ std::string LockName(const std::string& device) {
   for (char& c : p)
     if (c == '/') c = '_';
   return "LCK.." + p;
+}
+
+// The names a port is locked under, as other serial programs name their
+// locks: the device's own (the real path of a link) and, for a port named by
+// a symbolic link in the device folder (/dev/modem), the link's name too. A
+// link elsewhere (in a user's folder) names no device for other programs.
+std::vector<std::string> LockNames(const std::string& device, const std::string& deviceFolder) {
+  char real[PATH_MAX];
+  std::vector<std::string> names = {LockName(realpath(device.c_str(), real) ? real : device, deviceFolder)};
+  const std::string given = LockName(device, deviceFolder);
+  if (device.rfind(deviceFolder + "/", 0) == 0 && given != names[0]) names.insert(names.begin(), given);
+  return names;
 }
 
 // The process named in a lock file (its first bytes); 0 when unreadable.
@@ -99,12 +113,12 @@ pid_t LockOwner(const std::string& file) {
 
 bool Alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
-// Takes the lock file of `device` in `folder`: 0 when taken (its path in
+// Takes the lock file `lockName` in `folder`: 0 when taken (its path in
 // `taken`) or when the folder cannot hold lock files (the flock still guards
 // the port then); DeviceUnavailable while a live process holds it. A lock
 // left by a dead process is removed.
-int TakeLockFile(const std::string& folder, const std::string& device, std::string& taken) {
-  std::string file = folder + "/" + LockName(device);
+int TakeLockFile(const std::string& folder, const std::string& lockName, std::string& taken) {
+  std::string file = folder + "/" + lockName;
   std::string temp = folder + "/LTMP." + std::to_string(getpid());
   unlink(temp.c_str());
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -158,8 +172,12 @@ pid_t LockFileOwner(std::string_view contents) {
   return static_cast<pid_t>(pid);
 }
 
-LinuxSerialPort::LinuxSerialPort(std::string com1Path, std::string com2Path, std::string lockFolder)
-    : com1_(std::move(com1Path)), com2_(std::move(com2Path)), lockFolder_(std::move(lockFolder)) {}
+LinuxSerialPort::LinuxSerialPort(std::string com1Path, std::string com2Path, std::string lockFolder,
+                                 std::string deviceFolder)
+    : com1_(std::move(com1Path)),
+      com2_(std::move(com2Path)),
+      lockFolder_(std::move(lockFolder)),
+      deviceFolder_(std::move(deviceFolder)) {}
 
 LinuxSerialPort::~LinuxSerialPort() { Close(); }
 
@@ -167,8 +185,10 @@ void LinuxSerialPort::ReleaseAllLocks() {
   pid_t self = getpid();
   for (auto& s : slots) {
     if (!s.used || s.owner != self) continue;
-    if (s.lockFile[0] != '\0') unlink(s.lockFile);
-    s.lockFile[0] = '\0';
+    for (char* file : s.lockFiles) {
+      if (file[0] != '\0') unlink(file);
+      file[0] = '\0';
+    }
     if (s.fd >= 0) flock(s.fd, LOCK_UN);
   }
 }
@@ -234,17 +254,28 @@ int LinuxSerialPort::Open(const std::string& deviceText) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return OpenError(errno);
 
-  std::string lockFile;
-  if (int e = TakeLockFile(lockFolder_, path, lockFile)) return e;
+  std::vector<std::string> lockFiles;
   auto fail = [&](int e) {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    if (!lockFile.empty()) unlink(lockFile.c_str());
+    for (const std::string& file : lockFiles) unlink(file.c_str());
     return e;
   };
+  inUse_ = false;
+  for (const std::string& name : LockNames(path, deviceFolder_)) {
+    std::string taken;
+    if (int e = TakeLockFile(lockFolder_, name, taken)) {
+      inUse_ = true;
+      return fail(e);
+    }
+    if (!taken.empty()) lockFiles.push_back(taken);
+  }
   fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return fail(OpenError(errno));
-  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return fail(err::DeviceUnavailable);
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    inUse_ = true;
+    return fail(err::DeviceUnavailable);
+  }
   if (int e = Configure(s)) return fail(e);
   if (!LinesReady(s.waitMs)) {
     tcsetattr(fd_, TCSANOW, &saved_);
@@ -253,14 +284,18 @@ int LinuxSerialPort::Open(const std::string& deviceText) {
   tcflush(fd_, TCIOFLUSH);
 
   path_ = path;
-  lockFile_ = lockFile;
+  lockFiles_ = lockFiles;
   dead_ = false;
+  received_.clear();
+  dropped_ = 0;
   RegisterExitHandler();
   for (int i = 0; i < SlotCount; ++i) {
     if (slots[i].used) continue;
     slots[i].owner = getpid();
     slots[i].fd = fd_;
-    std::snprintf(slots[i].lockFile, sizeof slots[i].lockFile, "%s", lockFile.c_str());
+    for (int k = 0; k < kLockNames; ++k)
+      std::snprintf(slots[i].lockFiles[k], sizeof slots[i].lockFiles[k], "%s",
+                    k < static_cast<int>(lockFiles.size()) ? lockFiles[k].c_str() : "");
     slots[i].used = 1;
     slot_ = i;
     break;
@@ -318,7 +353,8 @@ void LinuxSerialPort::Close() {
   if (fd_ < 0) return;
   if (slot_ >= 0) {
     // ReleaseAllLocks() may have removed the lock file already.
-    if (slots[slot_].lockFile[0] != '\0') unlink(slots[slot_].lockFile);
+    for (const char* file : slots[slot_].lockFiles)
+      if (file[0] != '\0') unlink(file);
     slots[slot_].used = 0;
     slot_ = -1;
   }
@@ -328,7 +364,8 @@ void LinuxSerialPort::Close() {
   fd_ = -1;
   dead_ = false;
   path_.clear();
-  lockFile_.clear();
+  lockFiles_.clear();
+  received_.clear();
 }
 
 int LinuxSerialPort::Write(const std::string& bytes) {
@@ -364,17 +401,38 @@ int LinuxSerialPort::Write(const std::string& bytes) {
 }
 
 std::string LinuxSerialPort::Read() {
-  if (fd_ < 0 || dead_) return {};
-  short revents = PollNow(POLLIN);
-  if (revents & POLLIN) {
-    char buf[4096];
-    ssize_t n = read(fd_, buf, sizeof buf);
-    if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+  Receive();
+  return std::exchange(received_, std::string());
+}
+
+void LinuxSerialPort::Receive() {
+  if (fd_ < 0 || dead_) return;
+  // One call takes at most this much, so a line that floods cannot hold the
+  // program here; the rest wakes the next wait.
+  constexpr std::size_t kMostPerCall = 4 * ReceiveBufferSize;
+  char buf[ReceiveBufferSize];
+  for (std::size_t taken = 0; taken < kMostPerCall;) {
+    // A terminal set to return at once reads 0 when nothing is waiting, so
+    // only a read of 0 after POLLIN means the line has hung up.
+    const short revents = PollNow(POLLIN);
+    if (!(revents & POLLIN)) {
+      if (revents & HangUpEvents) dead_ = true;
+      break;
+    }
+    const ssize_t n = read(fd_, buf, sizeof buf);
+    if (n > 0) {
+      received_.append(buf, static_cast<std::size_t>(n));
+      taken += static_cast<std::size_t>(n);
+      continue;
+    }
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) dead_ = true;  // hung up, vanished
-  } else if (revents & HangUpEvents) {
-    dead_ = true;
+    if (n == 0 || errno != EINTR) break;
   }
-  return {};
+  if (received_.size() > ReceiveBufferSize) {
+    const std::size_t excess = received_.size() - ReceiveBufferSize;
+    received_.erase(0, excess);
+    dropped_ += excess;
+  }
 }
 
 int LinuxSerialPort::WaitFd() const {

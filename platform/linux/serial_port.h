@@ -4,17 +4,29 @@
 // through termios in raw mode.
 //
 // A port in use by another program is a failed open: the port is locked with
-// the UUCP lock file LCK..<name> in the lock folder and with an exclusive
-// flock. Both are released by Close, by the destructor and at exit; a signal
-// handler that ends the program calls ReleaseAllLocks() first.
+// the UUCP lock file LCK..<name> in the lock folder (a port named by a
+// symbolic link in /dev under the link's name and the device's) and with an
+// exclusive flock. All are released by Close, by the destructor and at exit;
+// a signal handler that ends the program calls ReleaseAllLocks() first.
 //
-// A port that hangs up or vanishes turns silent: Read() answers nothing,
-// WaitFd() -1 (so an idle wait never wakes for it) and the next Write() 57.
+// What arrives is moved into the port's own receive buffer (the DOS driver's
+// ring buffer) by Receive(), which the machine's idle wait calls each time the
+// device is readable, and by Read(); Read() hands the buffer over. The buffer
+// holds ReceiveBufferSize bytes: when more arrive before the program reads,
+// the oldest go, and Dropped() counts them. So the device never stays
+// readable with bytes nobody has taken, and nothing that arrives is missed.
+//
+// A port that hangs up or vanishes turns silent: Read() answers what was
+// received before and then nothing, WaitFd() -1 (so an idle wait never wakes
+// for it) and the next Write() 57.
 #include <poll.h>
 #include <termios.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/types.h>
 
 #include "platform/devices.h"
@@ -26,7 +38,10 @@ pid_t LockFileOwner(std::string_view contents);
 
 class LinuxSerialPort : public SerialPort {
  public:
-  LinuxSerialPort(std::string com1Path, std::string com2Path, std::string lockFolder = "/var/lock");
+  // The lock files go to lockFolder; deviceFolder is where the devices and
+  // their links are named.
+  LinuxSerialPort(std::string com1Path, std::string com2Path, std::string lockFolder = "/var/lock",
+                  std::string deviceFolder = "/dev");
   ~LinuxSerialPort() override;
   LinuxSerialPort(const LinuxSerialPort&) = delete;
   LinuxSerialPort& operator=(const LinuxSerialPort&) = delete;
@@ -39,12 +54,20 @@ class LinuxSerialPort : public SerialPort {
   bool IsOpen() const override { return fd_ >= 0; }
   int Write(const std::string& bytes) override;
   std::string Read() override;
+  void Receive() override;
   int WaitFd() const override;
+
+  // The size of the receive buffer, and the bytes it has lost to a full
+  // buffer since the port was opened.
+  static constexpr std::size_t ReceiveBufferSize = 4096;
+  uint64_t Dropped() const { return dropped_; }
 
   // The path of the device open now (empty when closed).
   const std::string& DevicePath() const { return path_; }
-  // The lock file held now (empty when none).
-  const std::string& LockFile() const { return lockFile_; }
+  // The lock files held now: the link's name, when the port was named by a
+  // link, then the device's; none where no lock file can be made.
+  const std::vector<std::string>& LockFiles() const { return lockFiles_; }
+  bool InUse() const override { return inUse_; }
 
   // Removes the lock files and closes the ports of this process. Uses only
   // calls that are safe in a signal handler.
@@ -75,11 +98,14 @@ class LinuxSerialPort : public SerialPort {
   short PollNow(short events) const;
   static constexpr short HangUpEvents = POLLHUP | POLLERR | POLLNVAL;
 
-  std::string com1_, com2_, lockFolder_;
+  std::string com1_, com2_, lockFolder_, deviceFolder_;
   int fd_ = -1;
   mutable bool dead_ = false;
+  std::string received_;  // the receive buffer, oldest byte first
+  uint64_t dropped_ = 0;
   std::string path_;
-  std::string lockFile_;
+  std::vector<std::string> lockFiles_;
+  bool inUse_ = false;  // the last open failed because another program has the port
   termios saved_{};  // the device's settings before the open, restored by Close
   int slot_ = -1;  // this port's entry in the table ReleaseAllLocks() works on
 };

@@ -47,6 +47,9 @@ class SimModem : public SerialPort {
   // Open answers this error number for a device text (0 = opens); unset, every
   // open succeeds.
   std::function<int(const std::string& deviceText)> openResult;
+  // A failed open is one of a port that another program has.
+  bool inUse = false;
+  bool InUse() const override { return inUse && !open_; }
   // Every write answers this error number and sends nothing (0 = writes work).
   int writeError = 0;
 

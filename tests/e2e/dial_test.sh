@@ -64,7 +64,7 @@ expect_lock "while tx66 runs" "$pid"
 # --- a second tx66 finds the port taken and runs as a directory only ---
 new_shell second
 start_tx66 second
-expect_screen "second tx66" "No modem connected..Program can be used as a phone directory only" second
+expect_screen "second tx66" "Modem port in use by another program..Phone directory only" second
 expect_screen "second tx66: main menu" "Select a Function" second
 T send-keys -t second End
 sleep 0.2

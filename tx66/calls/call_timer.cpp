@@ -144,6 +144,10 @@ void DrawTiming(Program& p, Call& c) {
   Print(tk, "Elapsed:      ");
   c.lastTime.clear();
   c.lastElapsed = -1;
+  // The beeper marks the minutes that begin while the display is up: those
+  // that passed while the menu or another screen was shown are not beeped
+  // when it comes back.
+  c.minutesBeeped = ElapsedSeconds(p, c) / 60;
   tk.clockShown.clear();
 }
 
@@ -182,7 +186,7 @@ void TimerMenu(Program& p, Call& c) {
       "Cancel timing and return to main menu without logging"};
   std::string words = "BEEP DISPLAY_LOG CONTINUE CALENDAR NOTE STOP-TIMING LOG QUIT";
   int count = 0;
-  MENU123(tk, words, kMenuRow, colours.MenuBarFore, colours.MenuBarBack, count, explanations, c.choice);
+  MENU123(tk, words, kMenuRow, colours.MenuBarFore, colours.MenuBarBack, count, explanations, c.choice, kBandRow);
   int style = 0, explode = 0, shadow = 0;
   MAKEWIND(tk, kExplanationRow, 2, kExplanationRow, 79, style, colours.WindowFore, colours.PanelBack, explode,
            shadow, "");

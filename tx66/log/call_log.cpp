@@ -34,10 +34,11 @@ std::string EntryText(const LogState& log, const std::string& startDate, const s
   return text;
 }
 
-// The failure of a log write: the alert tones, an empty screen and the text on
-// the status line for 4 seconds.
-void LogFailure(Program& p, const std::string& text) {
-  AlertTones(p.tk);
+// The failure of a log write: an empty screen and the text on the status line
+// for 4 seconds, after the alert tones where they are wanted (a log that
+// cannot be opened, not one that cannot be written).
+void LogFailure(Program& p, const std::string& text, bool tones) {
+  if (tones) AlertTones(p.tk);
   NewScreen(p.tk);
   StatusLine(p.tk, text);
   double seconds = kFailureSeconds;
@@ -74,7 +75,7 @@ int16_t WriteLogEntry(Program& p, const std::string& configPath, const std::stri
   const std::string fileName = configPath + CallLogFileName;
   files.Close(CallLogChannel);
   if (int16_t e = MakeSureLogExists(p, fileName)) {
-    LogFailure(p, "   Can not open log file  ");
+    LogFailure(p, "   Can not open log file  ", true);
     return e;
   }
   int16_t e = Trapped(p.tk, files.Open(CallLogChannel, fileName, FileMode::Append));
@@ -83,7 +84,7 @@ int16_t WriteLogEntry(Program& p, const std::string& configPath, const std::stri
     e = Trapped(p.tk, files.AppendWhole(CallLogChannel, text, LogHeader()));
   }
   files.Close(CallLogChannel);
-  if (e != err::None) LogFailure(p, "   Can not write to log file    ");
+  if (e != err::None) LogFailure(p, "   Can not write to log file    ", false);
   return e;
 }
 

@@ -62,7 +62,8 @@ void StatusAndPanel(Program& p) {
   dial[3] = p.Configuration.ToneDialing != 0 ? 'T' : 'P';
   SetColours(p);
   if (p.modem.ComPort == 0) {
-    StatusLine(p.tk, "No modem connected..Program can be used as a phone directory only");
+    StatusLine(p.tk, p.modem.PortInUse ? "Modem port in use by another program..Phone directory only"
+                                       : "No modem connected..Program can be used as a phone directory only");
     Wait(p, 2);
     if (readOnly) StatusLine(p.tk, readOnly);
   }
@@ -148,8 +149,11 @@ Next DialFromKeyboard(Program& p) {
   SelectionState& s = p.sel;
   s.DialResult = 0;
   if (p.modem.ComPort != 0) {
+    const std::string shown = Trim(s.SelectedPhone);
     EnterNumber(p, s.SelectedPhone);
-    s.SelectedPhoneExpanded = false;
+    // The number is expanded once: a number taken as the field showed it
+    // is dialled as shown when it has been expanded already.
+    if (s.SelectedPhone != shown) s.SelectedPhoneExpanded = false;
     ExpandSelectedPhone(p);
     s.SelectedName = "Number from Keyboard";
     s.SelectedNote.clear();

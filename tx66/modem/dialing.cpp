@@ -18,7 +18,9 @@ constexpr int kMessageWidth = 40;
 constexpr int kRedialWidth = 39;  // the redial messages
 constexpr int kCountCol = 42;     // the redial count, after "Delay until re-dial:"
 constexpr int kMaxTries = 25;
-constexpr int kPollsPerCount = 17;
+// One count of the countdown polls for 17 ticks of the clock, then shows the
+// count and pauses 0.1 s: about a second.
+constexpr double kCountPolls = 17 / Clock::TicksPerSecond;
 constexpr double kAnswerQuiet = 0.5;  // the silence that ends a modem answer
 
 // What ended a wait: the modem's answer, a key, mouse presses.
@@ -43,26 +45,29 @@ void Message(Program& p, const std::string& text, int width = kMessageWidth) {
   PrintAt(p.tk, text.substr(0, static_cast<std::size_t>(width)), kMessageRow, kMessageCol, width);
 }
 
-// One poll cycle: the clock, the modem's answer, the buttons, one key.
+// One poll cycle: the clock, the modem's answer, the buttons, one key. A
+// modem that has sent nothing gives no answer at once; what it sends later
+// wakes the cycle's wait.
 void PollCycle(Program& p, Waited& w) {
   CLOCK(p.tk, 3);
-  ReadModemAnswer(p, w.answer, kAnswerQuiet);
+  ReadModemAnswer(p, w.answer, kAnswerQuiet, true);
   w.left = w.right = 0;
   MousePressCounts(p.tk, w.left, w.right);
   w.key = ReadKey(p.tk);
 }
 
 // Poll cycles until one brings something; with ringing, each cycle begins with
-// the alert tones, which follow each other as fast as the cycles go (the idle
-// wait then lasts a tick at most); otherwise a cycle waits for input or the
-// clock's next second.
+// the alert tones. A cycle waits for input or the clock's next second; while
+// the alert sounds, the tones are a modem answer's quiet time apart, as when
+// each cycle waited that long for the modem.
 void WaitForAnything(Program& p, Waited& w, bool ringing) {
   w.answer.clear();
   for (;;) {
+    const bool sounding = ringing && p.tk.SoundOn();
     if (ringing) AlertTones(p.tk);
     PollCycle(p, w);
     if (w.Ended()) return;
-    p.m.Idle(ringing ? 0 : UntilNextSecond(p.tk));
+    p.m.Idle(sounding ? kAnswerQuiet : UntilNextSecond(p.tk));
   }
 }
 
@@ -151,10 +156,10 @@ std::optional<int> AwaitAnswer(Program& p) {
       return std::nullopt;
     }
     // Anything else (first of all the echo of the dial command): show it and
-    // go on waiting.
+    // go on waiting. What arrived since the answer ended is the next answer
+    // (the modem's BUSY right after its echo), so nothing is discarded here.
     Colours(p, c.HighlightFore, c.WindowBack);
     Message(p, "Modem msg: " + answer);
-    DrainComInput(p);
     // A key or a button that came in the same cycle stops the dialing as it
     // would have in a silent one: it is not lost, and a line that keeps
     // sending noise cannot hold the user in this wait.
@@ -179,7 +184,10 @@ bool Countdown(Program& p) {
   StatusLine(tk, "Press 'C' or left button to cycle, other key or right button to cancel");
   Colours(p, c.WindowFore, c.WindowBack);
   for (int n = p.Configuration.DemonDelay; n >= 0; --n) {
-    for (int poll = 0; poll < kPollsPerCount; ++poll) {
+    // The polls of one count: the line, a key and the buttons, looked at
+    // whenever something arrives, until the count's ticks have passed.
+    const double start = tk.m.Time().TimeOfDay();
+    for (;;) {
       const std::string incoming = p.m.Serial().Read();
       const std::optional<KeyStroke> key = ReadKey(tk);
       if (key && (key->code == 'C' || key->code == 'c')) return true;
@@ -191,7 +199,9 @@ bool Countdown(Program& p) {
         RedialNotice(p, "Phone is ringing - Demon dialing halted", 3);
         return false;
       }
-      DELAY(tk, 0.01);
+      const double passed = SecondsSince(tk, start);
+      if (passed >= kCountPolls) break;
+      p.m.Idle(kCountPolls - passed);
     }
     CLOCK(tk, 3);
     Locate(tk, kMessageRow, kCountCol);

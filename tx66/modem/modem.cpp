@@ -42,10 +42,16 @@ void ComPortSetup(Program& p) {
   std::string speedPart = colon == std::string::npos ? ":1200" : value.substr(colon);
   if (speedPart == ":") speedPart = ":1200";
 
+  p.modem.PortInUse = false;
   if (OpenPort(p, portDigit, speedPart)) return;
+  bool inUse = p.m.Serial().InUse();
   // COM1 failing falls back to COM2 at the same speed; COM2 failing is no modem.
-  if (p.modem.ComPort == 1 && OpenPort(p, '2', speedPart)) return;
+  if (p.modem.ComPort == 1) {
+    if (OpenPort(p, '2', speedPart)) return;
+    inUse = inUse || p.m.Serial().InUse();
+  }
   p.modem.ComPort = 0;
+  p.modem.PortInUse = inUse;
 }
 
 void SendModemInit(Program& p) {
@@ -75,7 +81,7 @@ void DrainComInput(Program& p) {
   }
 }
 
-void ReadModemAnswer(Program& p, std::string& answer, double quietTime) {
+void ReadModemAnswer(Program& p, std::string& answer, double quietTime, bool onlyWhenSent) {
   if (p.modem.ComPort < 1) return;
   Clock& clock = p.m.Time();
   answer.clear();
@@ -85,6 +91,7 @@ void ReadModemAnswer(Program& p, std::string& answer, double quietTime) {
     if (now < mark) now += kDay;  // midnight passed since the mark
     if (now - mark > quietTime) break;
     const std::string got = p.m.Serial().Read();
+    if (got.empty() && answer.empty() && onlyWhenSent) break;
     if (got.empty()) {
       // The answer ends when the quiet time has passed (just over it).
       p.m.Idle(quietTime - (now - mark) + 1 / Clock::TicksPerSecond);

@@ -19,8 +19,10 @@ void ResetModem(Program& p);
 void DrainComInput(Program& p);
 // Collects what the modem sends until nothing has arrived for quietTime seconds:
 // line feeds removed, carriage returns turned into blanks. Without a modem the
-// answer is left as it is.
-void ReadModemAnswer(Program& p, std::string& answer, double quietTime);
+// answer is left as it is. With onlyWhenSent, a modem that has sent nothing
+// yet gives the empty answer at once instead of after the quiet time (for a
+// loop that waits for the modem, the keys and the clock together).
+void ReadModemAnswer(Program& p, std::string& answer, double quietTime, bool onlyWhenSent = false);
 // Hangs the modem up ("ATH0"); a failed write gives the modem up (ComPort 0).
 void HangUp(Program& p);
 // Writes the bytes to the serial port in one write; a failure is handed to the

@@ -5,5 +5,6 @@
 
 struct ModemState {
   int16_t ComPort = 0;  // 0 = no modem
+  bool PortInUse = false;  // no modem because another program has the port
   std::string DialCommand = "ATDP";
 };

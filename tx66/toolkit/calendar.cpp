@@ -170,6 +170,12 @@ void DrawMarks(Toolkit& tk, const Place& at) {
   Print(tk, marks);
 }
 
+bool ButtonHeld(Toolkit& tk) {
+  int buttons = 0, x = 0, y = 0;
+  MouseGetState(tk, buttons, x, y);
+  return buttons != 0;
+}
+
 // The key a mouse button gives while the calendar waits: ESC for the right
 // button, the arrow of the mark under the pointer for the left one (a blank
 // beside the marks), nothing when no button was pressed or is held.
@@ -221,7 +227,9 @@ void KEYCAL(Toolkit& tk, int& month, int& year, std::string& position, int fg, i
     if (clockRow != 0) CLOCK(tk, clockRow);
     std::optional<int16_t> code;
     if (present) {
-      DELAY(tk, kMousePoll);
+      // A button held on a mark repeats its step at the polling pace; with
+      // no button held the pass waits for input or the clock's next second.
+      if (ButtonHeld(tk)) DELAY(tk, kMousePoll);
       code = MouseKey(tk, at);
     }
     if (!code) {

@@ -43,10 +43,11 @@ std::vector<Word> FindWords(const std::string& text) {
 class MenuBar {
  public:
   MenuBar(Toolkit& tk, const std::string& text, int row, int fg, int bg,
-          std::span<const std::string> explanations)
+          std::span<const std::string> explanations, int clockRow)
       : tk_(tk),
         text_(text),
         row_(row),
+        clockRow_(clockRow),
         barAttr_((bg * 16 + fg) & 0xFF),
         highlightAttr_((fg * 16 + bg) & 0xFF),
         explanations_(explanations),
@@ -134,7 +135,14 @@ class MenuBar {
   }
 
   int16_t Wait() {
-    return WaitForKey(tk_, mousePresent_, [] { return Machine::NoDeadline; }, [this] { return MouseKey(); });
+    return WaitForKey(
+        tk_, mousePresent_,
+        [this] {
+          if (clockRow_ == 0) return Machine::NoDeadline;
+          CLOCK(tk_, clockRow_);
+          return UntilNextSecond(tk_);
+        },
+        [this] { return MouseKey(); });
   }
 
   void Step(int by) {
@@ -160,6 +168,7 @@ class MenuBar {
   Toolkit& tk_;
   const std::string text_;
   const int row_;
+  const int clockRow_;  // 0: no clock
   const int barAttr_;
   const int highlightAttr_;
   std::span<const std::string> explanations_;
@@ -172,7 +181,7 @@ class MenuBar {
 }  // namespace
 
 int MENU123(Toolkit& tk, std::string& words, int row, int fg, int bg, int& count,
-            std::span<const std::string> explanations, int& choice) {
+            std::span<const std::string> explanations, int& choice, int clockRow) {
   int present = 0;
   MouseInit(tk, present);
   DELAY(tk, 0.1);
@@ -183,7 +192,7 @@ int MENU123(Toolkit& tk, std::string& words, int row, int fg, int bg, int& count
   }
 
   words = Padded(words);
-  MenuBar bar(tk, words, row, fg, bg, explanations);
+  MenuBar bar(tk, words, row, fg, bg, explanations, clockRow);
   bar.ShowText();
   count = bar.Count();
 

@@ -8,6 +8,7 @@
 
 // words is rewritten in its padded form; count receives the number of words;
 // choice: in, the word to highlight first; out, the chosen word or 0. Answers the
-// status: 0, or -1 when cancelled.
+// status: 0, or -1 when cancelled. A clockRow other than 0 keeps the time of
+// day shown on that row (CLOCK) while the bar waits.
 int MENU123(Toolkit& tk, std::string& words, int row, int fg, int bg, int& count,
-            std::span<const std::string> explanations, int& choice);
+            std::span<const std::string> explanations, int& choice, int clockRow = 0);

@@ -10,14 +10,13 @@
 
 namespace {
 constexpr double kDay = 86400;
+}  // namespace
 
-// Seconds since `start`, counting a passed midnight: waits are shorter than a day.
 double SecondsSince(Toolkit& tk, double start) {
   double now = tk.m.Time().TimeOfDay();
   if (now < start) now += kDay;
   return now - start;
 }
-}  // namespace
 
 void WAIT(Toolkit& tk, double& seconds, int& escaped) {
   escaped = 0;

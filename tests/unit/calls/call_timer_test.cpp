@@ -144,6 +144,33 @@ TEST_F(CallTimerTest, TheBeeperMarksEveryFullMinuteOnce) {
   Run();
 }
 
+// A minute that begins while the menu is up is not beeped when the display
+// comes back; the next one that begins on the display is. The title clock
+// runs on while the menu waits.
+TEST_F(CallTimerTest, BackFromTheMenuTheBeeperWaitsForTheNextMinute) {
+  sim.clock.Set(5, 19, 1991, 9, 0, 0);
+  sim.ThenPass(50);
+  ThenElapsed("00:00:50");
+  sim.ThenPass(30);
+  sim.Then([](SimMachine& m) {
+    EXPECT_TRUE(MenuShown(m)) << m.ScreenDump();
+    EXPECT_EQ(m.Text(3, 68, 11), "09:01:20 am") << "the clock runs in the menu";
+    m.Type("C\r");  // CONTINUE
+  });
+  sim.Then([this](SimMachine& m) {
+    EXPECT_EQ(Elapsed(m), "00:01:20") << m.ScreenDump();
+    EXPECT_EQ(LowBeeps(), 0) << "no beep on coming back";
+  });
+  sim.ThenPass(40);
+  sim.Then([this](SimMachine& m) {
+    EXPECT_EQ(Elapsed(m), "00:02:00");
+    EXPECT_EQ(LowBeeps(), 1);
+    m.Key(key::Esc);
+  });
+  ThenMenu("Q\r");
+  Run();
+}
+
 TEST_F(CallTimerTest, BeepTogglesTheSoundUntilTheTimerEnds) {
   struct {
     int16_t soundOn;

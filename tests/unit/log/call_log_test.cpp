@@ -99,6 +99,7 @@ TEST_F(CallLogTest, AReadOnlyLogCannotBeWritten) {
   ThenFailure("   Can not write to log file    ");
   EXPECT_NE(LogSmith(), 0);
   EXPECT_EQ(Log(), kHeader);
+  EXPECT_FALSE(AlertSounded());
 }
 
 // Host calls whose writes take at most a few bytes and then fail, or whose
@@ -130,7 +131,7 @@ TEST_F(CallLogTest, AnEntryIsWrittenWholeOrNotAtAll) {
       ThenFailure("   Can not write to log file    ");
       EXPECT_NE(LogSmith(), 0);
       EXPECT_EQ(Log(), before) << "the file as it was";
-      EXPECT_TRUE(AlertSounded());
+      EXPECT_FALSE(AlertSounded()) << "no alert with this text";
       calls->failing = FailingCalls::kNone;
       EXPECT_EQ(LogSmith(), 0);
       EXPECT_EQ(Log(), (before.empty() ? kHeader : before) + kSmith);

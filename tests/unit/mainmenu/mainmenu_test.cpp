@@ -196,6 +196,15 @@ TEST_F(MainMenuTest, TheMainScreen) {
   Run();
 }
 
+// A modem port that another program has: the directory-only notice says so.
+TEST_F(MainMenuTest, APortInUseIsNamedInTheNoModemNotice) {
+  LoadThree();
+  p->modem.PortInUse = true;
+  ThenMessage("Modem port in use by another program..Phone directory only");
+  ThenStop();
+  Run();
+}
+
 // The flow of a user without a modem: select an entry, see it in the panel,
 // go back to the menu and quit.
 TEST_F(MainMenuTest, SelectingAnEntryShowsItInThePanel) {

@@ -89,8 +89,8 @@ TEST_F(TimingPathTest, EscWhileDiallingTimesTheNumberShownAndDialled) {
   Run();
   const std::vector<std::string> lines = modem.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "ATDP" + kShown), lines.end());
-  // The timer started a second after the dial began.
-  EXPECT_EQ(LoggedLine(), "05-19-1991 09:00:01 00:00:00  Ann   " + kShown + "\r\n");
+  // The timer started when ESC was pressed, within the dial's first second.
+  EXPECT_EQ(LoggedLine(), "05-19-1991 09:00:00 00:00:00  Ann   " + kShown + "\r\n");
 }
 
 TEST_F(TimingPathTest, LogThisCallTimesTheSelectedNumber) {
@@ -119,6 +119,37 @@ TEST_F(TimingPathTest, AKeyboardNumberIsNotExpandedAgainOnEveryPass) {
   Run();
   EXPECT_EQ(p->sel.SelectedEntry, -1);
   EXPECT_EQ(p->sel.SelectedPhone, kShown);
+}
+
+// A number typed at the keyboard is expanded once, and dialled as the field
+// shows it when it is dialled again as it stands (ENTER on the field).
+TEST_F(TimingPathTest, AKeyboardNumberDialledAgainAsItStandsIsNotExpandedAgain) {
+  SimModem& modem = WithModem();
+  modem.OnDial("", 0);
+  const auto stopDialing = [](SimMachine& m) {
+    EXPECT_NE(m.FindRow("D I A L I N G"), 0) << m.ScreenDump();
+    m.Type("x");
+  };
+  ThenChoose(7);
+  sim.Then([](SimMachine& m) {
+    m.Key(key::Esc);  // empties the field
+    m.Type("E555-0199\r");
+  });
+  sim.Then(stopDialing);
+  sim.Then([](SimMachine& m) {  // NUMBER FROM KEYBOARD again, from DIAL SELECTED NUMBER
+    for (int i = 1; i < 7; ++i) m.Key(key::Down);
+    m.Key(key::Enter);
+  });
+  sim.Then([](SimMachine& m) {
+    EXPECT_EQ(TrimRight(m.Text(14, 21, 39)), "Number: ABC555-0199") << m.ScreenDump();
+    m.Key(key::Enter);
+  });
+  sim.Then(stopDialing);
+  Run();
+  std::vector<std::string> dials;
+  for (const std::string& line : modem.Lines())
+    if (line.rfind("ATD", 0) == 0) dials.push_back(line);
+  EXPECT_EQ(dials, (std::vector<std::string>{"ATDPABC555-0199", "ATDPABC555-0199"}));
 }
 
 }  // namespace

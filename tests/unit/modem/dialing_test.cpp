@@ -194,13 +194,27 @@ TEST_F(DialTest, EachAnswerLeadsWhereItShould) {
 TEST_F(DialTest, AKeyThatComesWithAModemMessageStopsTheDialing) {
   for (int16_t key : {int16_t{'x'}, int16_t{27}}) {
     modem->ClearLog();
-    // The echo ends the first poll cycle; the key is typed as the second
-    // begins, and the noise arrives within that cycle.
-    modem->OnDial(Answers{{"%&@ noise", 0.8}});
-    sim.Then([key](SimMachine& m) { m.Key(key); });
+    // The echo ends the first poll cycle; the key is typed while the noise
+    // arrives.
+    modem->OnDial("", 0);
+    sim.Then([this, key](SimMachine& m) {
+      modem->Inject("\r\n%&@ noise\r\n");
+      m.Key(key);
+    });
     EXPECT_EQ(Dial(), key == 27 ? -1 : 0) << key;
     EXPECT_EQ(Message(), "Modem msg:  %&@ noise") << key;
     EXPECT_EQ(modem->Writes(), (Writes{kDial, "\r"})) << key;
+  }
+}
+
+// The modem's BUSY is taken however soon after the echo of the dial command
+// it comes: in the echo's answer, as the echo's quiet time ends, or after it.
+TEST_F(DialTest, ABusyRightAfterTheEchoIsNeverMissed) {
+  for (int ticks = 0; ticks <= 16; ++ticks) {
+    modem->OnDial("BUSY", ticks / 18.2);
+    sim.ThenPass(4);
+    EXPECT_EQ(Dial(), 0) << ticks;
+    EXPECT_EQ(Message(), kBusy) << ticks << " ticks after the echo";
   }
 }
 
@@ -210,7 +224,6 @@ TEST_F(DialTest, BusyCountsDownFromTheDemonDelayThenDialsTheNextTry) {
   modem->OnDial("", 0);
   std::vector<std::pair<std::string, double>> counts;  // each count shown, and when
   std::string status, firstTitle;
-  double redial = 0;
   Every([&](SimMachine& m) {
     if (firstTitle.empty()) firstTitle = m.RowText(9);
     if (Message().rfind(kCountdown, 0) == 0) {
@@ -219,7 +232,6 @@ TEST_F(DialTest, BusyCountsDownFromTheDemonDelayThenDialsTheNextTry) {
       status = m.RowText(25);
     }
     if (m.RowText(9).find("Try #2") == std::string::npos) return false;
-    redial = Now();
     m.Type("x");
     return true;
   });
@@ -227,13 +239,12 @@ TEST_F(DialTest, BusyCountsDownFromTheDemonDelayThenDialsTheNextTry) {
   EXPECT_NE(firstTitle.find("Try #1"), std::string::npos);
   EXPECT_NE(sim.RowText(9).find(" - - - D I A L I N G - Try #2 - - - "), std::string::npos);
   EXPECT_NE(status.find("Press 'C' or left button to cycle, other key or right button to cancel"), std::string::npos);
-  // Each count stands for about a second. The 0 stands only for the last tenth
-  // of a second before the window is drawn again, while nothing waits for
-  // input; the next wait comes with the echo of the redial, half a second on.
-  const std::string shown[] = {"   ", "  3", "  2", "  1"};
-  ASSERT_EQ(counts.size(), 4u);
-  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(counts[i].first, shown[i]);
-  counts.push_back({"  0", redial - 0.55});
+  // Each count stands for about a second. The 0 stands for the last tenth of
+  // a second before the window is drawn again, and is still on the message
+  // line when the redial's wait for the modem begins.
+  const std::string shown[] = {"   ", "  3", "  2", "  1", "  0"};
+  ASSERT_EQ(counts.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(counts[i].first, shown[i]);
   for (size_t i = 0; i < counts.size(); ++i) {
     if (i > 0) {
       const double seconds = counts[i].second - counts[i - 1].second;

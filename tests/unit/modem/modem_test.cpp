@@ -32,6 +32,14 @@ class ModemTest : public SimTest {
     p->modem.ComPort = 1;
   }
   double Now() { return sim.clock.TimeOfDay(); }
+  // A pseudo-terminal for the real serial port: its master, and the path of
+  // the port in `slave`; -1 when there is none.
+  static int OpenPseudoTerminal(std::string& slave) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+    slave = ptsname(master);
+    return master;
+  }
   SimModem* modem;
 };
 
@@ -76,11 +84,9 @@ TEST_F(ModemTest, ComPortSetupFollowsComportAndFallsBackFromCom1Only) {
 // The real serial port on a pseudo-terminal: a speed the port does not know is a
 // failed open like any other, and the program goes on without a modem.
 TEST_F(ModemTest, AnUnknownSpeedIsAFailedOpenNotTheEnd) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  std::string slave;
+  const int master = OpenPseudoTerminal(slave);
   ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string slave = ptsname(master);
   sim.serial = std::make_unique<LinuxSerialPort>(slave, dir.File("no-such-port"), dir.path());
 
   sim.host.env["COMPORT"] = "1:1234";
@@ -92,6 +98,30 @@ TEST_F(ModemTest, AnUnknownSpeedIsAFailedOpenNotTheEnd) {
   ComPortSetup(*p);
   EXPECT_EQ(p->modem.ComPort, 1);
   EXPECT_TRUE(sim.Serial().IsOpen());
+  sim.serial.reset();
+  close(master);
+}
+
+// The real serial port, locked by another program (a live process's UUCP
+// lock): no modem, and the program knows why; a port that is missing is no
+// modem without that.
+TEST_F(ModemTest, APortAnotherProgramHasIsNoModemInUse) {
+  std::string slave;
+  const int master = OpenPseudoTerminal(slave);
+  ASSERT_GE(master, 0);
+  const std::string link = dir.File("modem");
+  ASSERT_EQ(symlink(slave.c_str(), link.c_str()), 0);
+  dir.Write("LCK..modem", "         1\n");  // init lives
+  sim.serial = std::make_unique<LinuxSerialPort>(link, dir.File("no-such-port"), dir.path(), dir.path());
+  ComPortSetup(*p);
+  EXPECT_EQ(p->modem.ComPort, 0);
+  EXPECT_TRUE(p->modem.PortInUse);
+
+  unlink(dir.File("LCK..modem").c_str());
+  sim.serial = std::make_unique<LinuxSerialPort>(dir.File("no-such-port"), dir.File("no-such-port"), dir.path());
+  ComPortSetup(*p);
+  EXPECT_EQ(p->modem.ComPort, 0);
+  EXPECT_FALSE(p->modem.PortInUse);
   sim.serial.reset();
   close(master);
 }

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "support/temp_dir.h"
@@ -172,7 +174,7 @@ TEST_F(SerialPortTest, LockFileWhileOpen) {
   {
     LinuxSerialPort port = MakePort();
     ASSERT_EQ(port.Open("COM1:1200 ,,,,OP6000"), 0);
-    EXPECT_EQ(port.LockFile(), lockFile);
+    EXPECT_EQ(port.LockFiles(), std::vector<std::string>{lockFile});
     EXPECT_EQ(LockContents(), PidText(getpid()));
     port.Close();
     EXPECT_EQ(LockContents(), "(none)");
@@ -232,6 +234,7 @@ TEST_F(SerialPortTest, APortInUseIsAFailedOpen) {
   LinuxSerialPort second = MakePort();
   ASSERT_EQ(first.Open("COM1:1200 ,,,,OP6000"), 0);
   EXPECT_EQ(second.Open("COM1:1200 ,,,,OP6000"), err::DeviceUnavailable);
+  EXPECT_TRUE(second.InUse());
   EXPECT_EQ(LockContents(), PidText(getpid()));  // still the first one's
   first.Close();
   EXPECT_EQ(second.Open("COM1:1200 ,,,,OP6000"), 0);
@@ -241,8 +244,9 @@ TEST_F(SerialPortTest, APortInUseIsAFailedOpen) {
   LinuxSerialPort third(slavePath, "", dir.File("no-such-folder"));
   LinuxSerialPort fourth(slavePath, "", dir.File("no-such-folder"));
   ASSERT_EQ(third.Open("COM1:1200 ,,,,OP6000"), 0);
-  EXPECT_EQ(third.LockFile(), "");
+  EXPECT_TRUE(third.LockFiles().empty());
   EXPECT_EQ(fourth.Open("COM1:1200 ,,,,OP6000"), err::DeviceUnavailable);
+  EXPECT_TRUE(fourth.InUse());
 }
 
 TEST_F(SerialPortTest, LockOfADeadProcessIsRemovedALiveOneHolds) {
@@ -260,6 +264,54 @@ TEST_F(SerialPortTest, LockOfADeadProcessIsRemovedALiveOneHolds) {
   EXPECT_EQ(port.Open("COM1:1200 ,,,,OP6000"), err::DeviceUnavailable);
   EXPECT_FALSE(port.IsOpen());
   EXPECT_EQ(LockContents(), PidText(1));
+}
+
+// A port named by a symbolic link among the devices (/dev/modem) is locked
+// under the link's name and the device's, as other serial programs name their
+// locks; a live lock under either keeps the port closed and leaves no lock of
+// ours. The test's folder stands for /dev.
+TEST_F(SerialPortTest, APortNamedByALinkIsLockedUnderBothNames) {
+  const std::string link = dir.File("modem");
+  ASSERT_EQ(symlink(slavePath.c_str(), link.c_str()), 0);
+  const std::string linkLock = dir.File("LCK..modem");
+  const auto exists = [](const std::string& file) { return access(file.c_str(), F_OK) == 0; };
+  {
+    LinuxSerialPort elsewhere(link, "", dir.path());  // a link outside the device folder
+    ASSERT_EQ(elsewhere.Open("COM1:1200 ,,,,OP6000"), 0);
+    EXPECT_EQ(elsewhere.LockFiles(), std::vector<std::string>{lockFile});
+  }
+  {
+    LinuxSerialPort port(link, "", dir.path(), dir.path());
+    ASSERT_EQ(port.Open("COM1:1200 ,,,,OP6000"), 0);
+    EXPECT_EQ(port.LockFiles(), (std::vector<std::string>{linkLock, lockFile}));
+    EXPECT_EQ(dir.Read("LCK..modem"), PidText(getpid()));
+    EXPECT_EQ(LockContents(), PidText(getpid()));
+    LinuxSerialPort::ReleaseAllLocks();  // as on an ending signal
+    EXPECT_FALSE(exists(linkLock));
+    EXPECT_FALSE(exists(lockFile));
+    ASSERT_EQ(port.Open("COM1:1200 ,,,,OP6000"), 0);
+  }
+  EXPECT_FALSE(exists(linkLock)) << "the destructor";
+  EXPECT_FALSE(exists(lockFile));
+
+  // Another program's live lock under either name, and the device's lock
+  // when the port is named by the device itself.
+  struct {
+    const char* held;
+    std::string path;
+  } const cases[] = {{"LCK..modem", link}, {"device", link}, {"device", slavePath}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.held) + " held, opening " + c.path);
+    const std::string held = c.held == std::string("device") ? lockFile : linkLock;
+    dir.Write(held.substr(dir.path().size() + 1), PidText(1));  // init lives
+    LinuxSerialPort port(c.path, "", dir.path(), dir.path());
+    EXPECT_EQ(port.Open("COM1:1200 ,,,,OP6000"), err::DeviceUnavailable);
+    EXPECT_TRUE(port.InUse());
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(dir.Read(held.substr(dir.path().size() + 1)), PidText(1));
+    EXPECT_FALSE(exists(held == lockFile ? linkLock : lockFile)) << "no lock of ours left";
+    unlink(held.c_str());
+  }
 }
 
 TEST_F(SerialPortTest, APortThatHangsUpTurnsSilent) {
