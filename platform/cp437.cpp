@@ -86,4 +86,15 @@ std::string ToUtf8(std::string_view text) {
   for (const char c : text) AppendUtf8(out, kGlyphs[static_cast<uint8_t>(c)]);
   return out;
 }
+
+std::string FromUtf8(std::string_view utf8) {
+  std::string out;
+  for (size_t at = 0, length = 1; at < utf8.size(); at += length) {
+    const std::optional<char32_t> c = DecodeUtf8At(utf8, at, length);
+    if (!c) length = 1;
+    const std::optional<uint8_t> byte = c && *c >= 0x20 && *c != 0x7F ? FromUnicode(*c) : std::nullopt;
+    out += byte ? static_cast<char>(*byte) : '?';
+  }
+  return out;
+}
 }  // namespace cp437

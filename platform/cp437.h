@@ -14,4 +14,8 @@ std::optional<uint8_t> FromUnicode(char32_t ch);
 // The glyphs of a CP437 text in UTF-8, for a console that prints text itself:
 // no byte of the text reaches the terminal as a control character.
 std::string ToUtf8(std::string_view text);
+// A text of the host (UTF-8, such as the name of a folder) in CP437, for the
+// screen: a character CP437 has stays itself; control characters, characters
+// CP437 lacks and bytes that are not UTF-8 become "?".
+std::string FromUtf8(std::string_view utf8);
 }  // namespace cp437
