@@ -206,12 +206,16 @@ TEST_F(Converter, TheEndOfInputEndsTheRunAtEveryQuestion) {
 }
 
 TEST_F(Converter, FatalErrorsNameTheErrorAndWriteNothing) {
-  dir.Write("phones/BROKEN.DIR", OldFile + "\"Dan\",\"555\"\r\n");
+  dir.Write("phones/EMPTY.DIR", "");
+  dir.Write("phones/SHORT.DIR", "\"TELOX3 PHONE DIRECTORY\",3,1,0,\"ATZ\"\r\n\"9,\"\r\n");
   struct {
     std::string typed, error;
   } cases[] = {
-      {"c:\\phones\\broken",
-       "conv3to6: Input past end of file in C:\\PHONES\\BROKEN.DIR: it ends inside entry 4; nothing has been "
+      {"c:\\phones\\empty",
+       "conv3to6: Input past end of file in C:\\PHONES\\EMPTY.DIR: it ends inside its header; nothing has been "
+       "written\n"},
+      {"c:\\phones\\short",
+       "conv3to6: Input past end of file in C:\\PHONES\\SHORT.DIR: it ends inside its header; nothing has been "
        "written\n"},
       {"c:\\nowhere\\home", "conv3to6: Path not found reading C:\\NOWHERE\\HOME.DIR\n"},
       {"q:home", "conv3to6: Disk not ready reading Q:HOME.DIR\n"},
@@ -219,10 +223,34 @@ TEST_F(Converter, FatalErrorsNameTheErrorAndWriteNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     console.errors.clear();
+    console.out.clear();
     EXPECT_EQ(Run({c.typed}, "yy"), 1);
     EXPECT_EQ(console.errors, c.error);
-    EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir", "BROKEN.DIR"}));
+    // Asked nothing more: the file-name question is not asked again.
+    EXPECT_EQ(console.out, "[clear]\nEnter file to convert: " + c.typed + "\n");
+    EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir", "EMPTY.DIR", "SHORT.DIR"}));
   }
+}
+
+// A file that ends inside an entry: the whole entries before it are written to
+// NEW.DIR (and the settings to TELOX.CFG when asked), and the run ends with
+// the error, saying how many were converted; nothing is renamed.
+TEST_F(Converter, AFileThatEndsInsideAnEntryKeepsTheWholeEntries) {
+  dir.Write("phones/BROKEN.DIR", OldFile + "\"Dan\",\"555\"\r\n");
+  EXPECT_EQ(Run({"c:\\phones\\broken"}, "yy"), 1);
+  EXPECT_EQ(console.errors,
+            "conv3to6: Input past end of file in C:\\PHONES\\BROKEN.DIR: it ends early, inside entry 4; entries "
+            "converted into C:\\PHONES\\NEW.DIR: 3\n");
+  EXPECT_EQ(console.out,
+            "[clear]\nEnter file to convert: c:\\phones\\broken\n"
+            "Do you want to create a config file from the config info in this file? (Y/N): \n"
+            "A config file 'C:\\PHONES\\TELOX.CFG' has been written.\n"
+            "Entry 2 (Bob Jones): Phone cut to 32 characters\n");
+  const std::string written = Phones("NEW.DIR");
+  ASSERT_EQ(written.size(), 4u * 194);
+  EXPECT_EQ(written.substr(3 * 194, 5), "Carol");
+  EXPECT_EQ(Phones("BROKEN.DIR"), OldFile + "\"Dan\",\"555\"\r\n");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir", "BROKEN.DIR", "NEW.DIR", "TELOX.CFG"}));
 }
 
 TEST_F(Converter, AFailureAtAnyStepLeavesTheOldFileWhole) {
