@@ -286,7 +286,7 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
   if (!errors.empty()) {
     Report(err, errors);
     Report(err, changes);
-    err << "txport: nothing imported; " << dir.Path() << " is unchanged\n";
+    err << "txport: nothing imported; " << TerminalSafe(dir.Path()) << " is unchanged\n";
     return ExitError;
   }
   Report(err, changes);
@@ -296,7 +296,8 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
     std::string text = DirectoryCsvHeader();
     for (const NewEntry& e : entries) text += DirectoryCsvRow(e.record);
     if (!Emit(w, text, out, err)) return ExitError;
-    err << "txport: would add " << Entries(entries.size()) << " to " << dir.Path() << ", " << total << " in all\n";
+    err << "txport: would add " << Entries(entries.size()) << " to " << TerminalSafe(dir.Path()) << ", " << total
+        << " in all\n";
     return ExitOk;
   }
 
@@ -306,7 +307,7 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
   bytes.reserve(bytes.size() + entries.size() * length);
   for (const NewEntry& e : entries) bytes += e.record.Encode();
   if (!dir.Rewrite(contents, bytes, error)) return Fail(err, error);
-  err << "txport: " << dir.Path() << ": " << Entries(entries.size()) << " added, " << total << " in all\n";
+  err << "txport: " << TerminalSafe(dir.Path()) << ": " << Entries(entries.size()) << " added, " << total << " in all\n";
   return ExitOk;
 }
 
@@ -355,7 +356,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (command == "log") return Log(args, out, err);
     throw UsageError{command.empty() ? "no command given" : "unknown command " + command};
   } catch (const UsageError& e) {
-    err << "txport: " << e.text << "\n" << Usage;
+    err << "txport: " << TerminalSafe(e.text) << "\n" << Usage;
     return ExitUsage;
   }
 }

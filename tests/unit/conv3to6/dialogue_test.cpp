@@ -304,4 +304,8 @@ TEST(ShownTyped, ControlCharactersAndBrokenUtf8AreNotPrinted) {
   EXPECT_EQ(ShownTyped("M\xc3\xbcller \xe2\x82\xac"), "M\xc3\xbcller \xe2\x82\xac");  // ü and €
   EXPECT_EQ(ShownTyped("\xc2\x9b" "1m"), "?1m");  // the 8-bit CSI
   EXPECT_EQ(ShownTyped("\xfc\xe0\x80\x80\xed\xa0\x80\xc3"), "????????");
+  // Invisible format characters, which would reorder or hide what follows.
+  EXPECT_EQ(ShownTyped("HOME\u202ERID.\u202C \u2066a\u2069 \u200Bx\u200D\u200F\uFEFF\u2028\U000E0041"),
+            "HOME?RID.? ?a? ?x?????");
+  EXPECT_EQ(ShownTyped("\u05D0\u05D1 \u00A0\u2010"), "\u05D0\u05D1 \u00A0\u2010");  // Hebrew letters, NBSP, hyphen stay
 }

@@ -259,6 +259,17 @@ TEST_F(TxportTest, CallLogAsCsv) {
   EXPECT_EQ(r.err, "txport: " + File("NOTALOG") + ": not a call log (no TELOX LOG header)\n");
 }
 
+// Names from the command line reach the terminal with their invisible format
+// characters masked: a right-to-left override would show the name reversed.
+TEST_F(TxportTest, TheReportMasksInvisibleCharacters) {
+  dir_.Write("in.csv", "Name,Phone\nAnn,1\n");
+  Result r = Txport({"import", File("in.csv"), "-d", File("evil\u202Etxt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "txport: " + File("evil?txt") + ".DIR: 1 entry added, 1 in all\n");
+  r = Txport({"frob\u2067nicate"});
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "txport: unknown command frob?nicate");
+}
+
 TEST_F(TxportTest, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {},
