@@ -23,7 +23,7 @@ prn="$work/listing.prn"
 
 keys() { T send-keys -t "$session" "$@"; sleep 0.3; }
 text() { T send-keys -t "$session" -l "$1"; sleep 0.2; }
-received() { sed -z 's/\r/<CR>/g' "$work/modem.log"; }
+received() { grep -v '^#' "$work/modem.log" | sed -z 's/\n/<CR>/g'; }  # the commands, a line each
 received_is() { [ "$(received)" = "$1" ]; }
 utilities() { # from the main menu: item 12
   keys End
