@@ -11,23 +11,28 @@ namespace {
 constexpr std::string_view OldMark = "TELOX3";
 constexpr int Width = DirectoryRecord::FieldWidth;
 
-bool ReadSettings(ItemReader& items, OldDirectory& old) {
+// Ok, or what is wrong with the header: the file ends inside it (an empty
+// file included), or it is no old directory file.
+OldFileResult ReadSettings(ItemReader& items, OldDirectory& old) {
+  const auto failed = [](ItemResult r) {
+    return r == ItemResult::PastEnd ? OldFileResult::EndsInsideHeader : OldFileResult::NotValid;
+  };
   std::string identification;
-  if (items.ReadText(identification) != ItemResult::Ok) return false;
-  if (identification.find(OldMark) == std::string::npos) return false;
+  if (ItemResult r = items.ReadText(identification); r != ItemResult::Ok) return failed(r);
+  if (identification.find(OldMark) == std::string::npos) return OldFileResult::NotValid;
   for (int16_t* value : {&old.DisplayFlags, &old.SoundSwitch, &old.DialType})
-    if (items.ReadInteger(*value) != ItemResult::Ok) return false;
-  if (items.ReadText(old.ModemInit) != ItemResult::Ok) return false;
+    if (ItemResult r = items.ReadInteger(*value); r != ItemResult::Ok) return failed(r);
+  if (ItemResult r = items.ReadText(old.ModemInit); r != ItemResult::Ok) return failed(r);
   for (std::string& prefix : old.Prefixes)
-    if (items.ReadText(prefix) != ItemResult::Ok) return false;
-  return true;
+    if (ItemResult r = items.ReadText(prefix); r != ItemResult::Ok) return failed(r);
+  return OldFileResult::Ok;
 }
 }  // namespace
 
 OldFileResult ParseOldDirectory(std::string_view bytes, OldDirectory& old) {
   old = OldDirectory();
   ItemReader items(bytes);
-  if (!ReadSettings(items, old)) return OldFileResult::NotValid;
+  if (OldFileResult r = ReadSettings(items, old); r != OldFileResult::Ok) return r;
   while (!items.AtEnd()) {
     OldEntry entry;
     for (std::string* text : {&entry.Name, &entry.Phone, &entry.Note})
@@ -39,10 +44,11 @@ OldFileResult ParseOldDirectory(std::string_view bytes, OldDirectory& old) {
 
 ConfigurationData ConfigurationFromOld(const OldDirectory& old) {
   ConfigurationData data;
-  // Bits 0 and 1 are A mod 2 and A div 2 for the flags 0 to 3 the old program
-  // wrote, and keep both switches at 0 or 1 for any other value.
-  data.UseMono = static_cast<int16_t>(old.DisplayFlags & 1);
-  data.ScreenBlanking = static_cast<int16_t>((old.DisplayFlags >> 1) & 1);
+  // A mod 2 and A div 2 (C++ cuts toward 0 as the old program did): 4 gives
+  // 0 and 2, -1 gives -1 and 0. A switch holds 0 or 1 (setup's exclusive-or
+  // with 1 could never turn a 2 off), so what is not 0 is on.
+  data.UseMono = old.DisplayFlags % 2 != 0 ? 1 : 0;
+  data.ScreenBlanking = old.DisplayFlags / 2 != 0 ? 1 : 0;
   data.SoundOn = old.SoundSwitch;
   data.ToneDialing = old.DialType;
   data.UpperCaseLabels = 0;

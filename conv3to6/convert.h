@@ -34,19 +34,21 @@ struct OldDirectory {
 
 enum class OldFileResult {
   Ok,
-  NotValid,         // no "TELOX3" in the identification, or the settings are missing or not numbers
-  EndsInsideEntry,  // the file ends after one or two texts of an entry
+  NotValid,          // no "TELOX3" in the identification, or a setting that is not a number
+  EndsInsideHeader,  // the file is empty or ends before the ten prefixes
+  EndsInsideEntry,   // the file ends after one or two texts of an entry
 };
 
-// Reads the contents of an old directory file. On EndsInsideEntry the whole
-// entries before the broken one are in `old`.
+// Reads the contents of an old directory file. On EndsInsideEntry the settings
+// and the whole entries before the broken one are in `old`.
 OldFileResult ParseOldDirectory(std::string_view bytes, OldDirectory& old);
 
 // The settings of the configuration file written from an old file: the
-// monochrome choice and the screen-blanking switch from bits 0 and 1 of the
-// display flags (so each is 0 or 1 whatever A holds), the sound switch and the
-// dial type as read, the modem string and the prefixes; everything else 0 or
-// empty.
+// monochrome choice A mod 2 and the screen-blanking switch A div 2 of the
+// display flags A (remainder and quotient of the division cut toward 0, as the
+// old program computed them), each stored as 1 when it is not 0; the sound
+// switch and the dial type as read, the modem string and the prefixes;
+// everything else 0 or empty.
 ConfigurationData ConfigurationFromOld(const OldDirectory& old);
 
 // The bytes of the new directory file: the converter's header record, then

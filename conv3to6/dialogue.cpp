@@ -96,7 +96,10 @@ bool SameFile(const DosFiles& files, const std::string& a, const std::string& b)
 
 // Asks for the old file until one is given that can be converted. False when
 // the answer is empty or the input has ended: the run ends with nothing written.
-bool AskForOldFile(Console& console, DosFiles& files, ConverterNames& names, OldDirectory& old) {
+// `read` is Ok, or EndsInsideEntry for a file whose whole entries are
+// converted before the run ends with its error.
+bool AskForOldFile(Console& console, DosFiles& files, ConverterNames& names, OldDirectory& old,
+                   OldFileResult& read) {
   for (;;) {
     console.Print("\n");
     console.Print("Enter file to convert: ");
@@ -119,15 +122,14 @@ bool AskForOldFile(Console& console, DosFiles& files, ConverterNames& names, Old
                     ", which the new directory is written to. Rename it first.\n");
       continue;
     }
-    switch (ParseOldDirectory(bytes, old)) {
-      case OldFileResult::Ok: return true;
+    switch (read = ParseOldDirectory(bytes, old)) {
+      case OldFileResult::Ok:
+      case OldFileResult::EndsInsideEntry: return true;
       case OldFileResult::NotValid:
         console.Print(ShownTyped(names.Base) + " is not a valid TELOX ver 3 to 5 directory\n");
         continue;
-      case OldFileResult::EndsInsideEntry:
-        throw Fatal{err::InputPastEnd, "in " + oldFile + ": it ends inside entry" +
-                                           NumberStr(static_cast<int64_t>(old.Entries.size()) + 1) +
-                                           "; nothing has been written"};
+      case OldFileResult::EndsInsideHeader:
+        throw Fatal{err::InputPastEnd, "in " + oldFile + ": it ends inside its header; nothing has been written"};
     }
   }
 }
@@ -187,7 +189,8 @@ void Convert(Console& console, DosFiles& files) {
   console.ClearScreen();
   ConverterNames names;
   OldDirectory old;
-  if (!AskForOldFile(console, files, names, old)) return;
+  OldFileResult read = OldFileResult::Ok;
+  if (!AskForOldFile(console, files, names, old, read)) return;
   if (!MayReplaceNewFile(console, files, names)) return;
   const std::string oldFile = ShownTyped(names.OldFile), newFile = ShownTyped(names.NewFile);
   const std::string unchanged = "; " + oldFile + " is as it was";
@@ -213,6 +216,12 @@ void Convert(Console& console, DosFiles& files) {
   }
   Check(files.CopyPermissions(names.OldFile, names.NewFile),
         "giving " + newFile + " the permissions of " + oldFile + unchanged);
+  const int64_t converted = static_cast<int64_t>(old.Entries.size());
+  if (read == OldFileResult::EndsInsideEntry) {
+    for (const CutEntry& cut : CutEntries(old)) console.Print(CutLine(cut));
+    throw Fatal{err::InputPastEnd, "in " + oldFile + ": it ends early, inside entry" + NumberStr(converted + 1) +
+                                       "; entries converted into " + newFile + ":" + NumberStr(converted)};
+  }
   console.Print("\nA phone directory '" + newFile + "' has been written containing" +
                 NumberText(static_cast<int64_t>(old.Entries.size())) + "records.\n");
   for (const CutEntry& cut : CutEntries(old)) console.Print(CutLine(cut));

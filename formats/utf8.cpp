@@ -45,12 +45,36 @@ std::optional<char32_t> DecodeUtf8At(std::string_view s, size_t at, size_t& leng
   return c;
 }
 
+namespace {
+// Characters a terminal draws as nothing, or that change the order or the
+// lines of the text around them.
+bool Invisible(char32_t c) {
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range ranges[] = {
+      {0x00AD, 0x00AD},    // soft hyphen
+      {0x061C, 0x061C},    // Arabic letter mark
+      {0x180E, 0x180E},    // Mongolian vowel separator
+      {0x200B, 0x200F},    // zero-width space, non-joiner, joiner; LRM, RLM
+      {0x2028, 0x202E},    // line and paragraph separators; LRE, RLE, PDF, LRO, RLO
+      {0x2060, 0x206F},    // word joiner, invisible operators; LRI, RLI, FSI, PDI; deprecated formats
+      {0xFEFF, 0xFEFF},    // zero-width no-break space (byte-order mark)
+      {0xFFF9, 0xFFFB},    // interlinear annotation
+      {0xE0000, 0xE007F},  // tags
+  };
+  for (const Range& r : ranges)
+    if (c >= r.first && c <= r.last) return true;
+  return false;
+}
+}  // namespace
+
 std::string TerminalSafe(std::string_view text) {
   std::string out;
   for (size_t at = 0, length = 1; at < text.size(); at += length) {
     const std::optional<char32_t> c = DecodeUtf8At(text, at, length);
     if (!c) length = 1;
-    if (!c || *c < 0x20 || (*c >= 0x7F && *c < 0xA0)) out += '?';
+    if (!c || *c < 0x20 || (*c >= 0x7F && *c < 0xA0) || Invisible(*c)) out += '?';
     else out.append(text, at, length);
   }
   return out;

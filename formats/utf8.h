@@ -14,7 +14,10 @@ void AppendUtf8(std::string& out, char32_t c);
 // beyond U+10FFFF included).
 std::optional<char32_t> DecodeUtf8At(std::string_view s, size_t at, size_t& length);
 
-// A text as it may go to a terminal: control characters (C0, DEL, C1) and
-// bytes that are not well-formed UTF-8 become "?", so that no input reaches
-// the terminal raw.
+// A text as it may go to a terminal: control characters (C0, DEL, C1), the
+// invisible format characters (bidirectional embeddings, overrides and
+// isolates, zero-width characters, direction marks, line and paragraph
+// separators, the byte-order mark, tags) and bytes that are not well-formed
+// UTF-8 become "?", so that no input reaches the terminal raw, nor reorders
+// or hides the text around it.
 std::string TerminalSafe(std::string_view text);

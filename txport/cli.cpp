@@ -292,7 +292,7 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
   if (!errors.empty()) {
     Report(err, errors);
     Report(err, changes);
-    err << "txport: nothing imported; " << dir.Path() << " is unchanged\n";
+    err << "txport: nothing imported; " << TerminalSafe(dir.Path()) << " is unchanged\n";
     return ExitError;
   }
   Report(err, changes);
@@ -302,7 +302,8 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
     std::string text = DirectoryCsvHeader();
     for (const NewEntry& e : entries) text += DirectoryCsvRow(e.record);
     if (!Emit(w, text, out, err)) return ExitError;
-    err << "txport: would add " << Entries(entries.size()) << " to " << dir.Path() << ", " << total << " in all\n";
+    err << "txport: would add " << Entries(entries.size()) << " to " << TerminalSafe(dir.Path()) << ", " << total
+        << " in all\n";
     return ExitOk;
   }
 
@@ -314,7 +315,7 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
   std::string warning;
   if (!dir.Rewrite(contents, bytes, error, warning)) return Fail(err, error);
   if (!warning.empty()) err << "txport: warning: " << TerminalSafe(warning) << "\n";
-  err << "txport: " << dir.Path() << ": " << Entries(entries.size()) << " added, " << total << " in all\n";
+  err << "txport: " << TerminalSafe(dir.Path()) << ": " << Entries(entries.size()) << " added, " << total << " in all\n";
   return ExitOk;
 }
 
@@ -362,7 +363,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (command == "log") return Log(args, out, err);
     throw UsageError{command.empty() ? "no command given" : "unknown command " + command};
   } catch (const UsageError& e) {
-    err << "txport: " << e.text << "\n" << Usage;
+    err << "txport: " << TerminalSafe(e.text) << "\n" << Usage;
     return ExitUsage;
   }
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -305,6 +306,28 @@ void Display::Suspend() {
   def_prog_mode();
   endwin();
   suspended_ = true;
+}
+
+void Display::ClearHandedBack() {
+  if (!open_ || !suspended_) return;
+  std::string out;
+  Append(out, "sgr0");
+  if (colour_) {
+    // Bright white is colour 15 where the terminal has 16, else bold white.
+    const char* foreground = tigetstr("setaf");
+    const char* background = tigetstr("setab");
+    const bool bright = COLORS >= 16;
+    if (!bright) Append(out, "bold");
+    if (foreground != nullptr && foreground != reinterpret_cast<const char*>(-1))
+      out += tiparm(foreground, bright ? 15 : COLOR_WHITE);
+    if (background != nullptr && background != reinterpret_cast<const char*>(-1))
+      out += tiparm(background, COLOR_BLACK);
+  } else {
+    Append(out, "bold");
+  }
+  Append(out, "clear");
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
 }
 
 void Display::Resume() {

@@ -27,6 +27,10 @@ class Display {
   // (redrawing everything, since the other program has drawn over it).
   void Suspend();
   void Resume();
+  // While suspended: clears the terminal's own screen in bright white on
+  // black and leaves those colours in force, so that the program the terminal
+  // is handed to starts on a clean screen, not over what was there before.
+  void ClearHandedBack();
 
   // Brings the terminal up to date with video memory. Does nothing when
   // nothing has changed since the last call.

@@ -1,9 +1,13 @@
-// The user's shell, started from the program: the terminal is handed back, the
-// reminder is printed above the shell's first prompt, the shell ($SHELL, else
-// /bin/sh) runs interactively until the user leaves it, and the terminal is
-// taken again and redrawn. EXIT in capitals leaves it too, as it did on the
-// PC: bash learns it from an exported function, a POSIX sh from the file
-// named by ENV (only when the user has no ENV of their own).
+// The user's shell, started from the program: the terminal is handed back and
+// its screen cleared, the shell ($SHELL, else /bin/sh) runs interactively
+// until the user leaves it, and the terminal is taken again and redrawn. The
+// reminder stands above every prompt where the shell can be told so: a POSIX
+// sh without a PS1 of the user's gets a PS1 that carries it, bash (whose
+// startup file usually sets PS1) prints it from PROMPT_COMMAND when its prompt
+// lacks it; elsewhere it is printed once above the first prompt. EXIT in
+// capitals leaves the shell too, as it did on the PC: bash learns it from an
+// exported function, a POSIX sh from the file named by ENV (only when the user
+// has no ENV of their own).
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -51,14 +55,49 @@ class ExitDefinition {
   std::string path_;
 };
 
-// The shell's environment: the program's own, with EXIT defined.
-std::vector<std::string> ShellEnvironment(const std::string& envFile) {
+// The shells that take their prompt from PS1 in the environment.
+enum class ShellKind { Bash, Posix, Other };
+
+ShellKind KindOf(const std::string& shell) {
+  const std::string name = shell.substr(shell.find_last_of('/') + 1);
+  if (name == "bash") return ShellKind::Bash;
+  for (const char* posix : {"sh", "dash", "ash", "ksh", "mksh", "posh"})
+    if (name == posix) return ShellKind::Posix;
+  return ShellKind::Other;
+}
+
+// A text as one word of the shell language, in single quotes.
+std::string ShellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+bool InEnvironment(const char* name) { return std::getenv(name) != nullptr; }
+
+// The shell's environment: the program's own, with EXIT defined and, where
+// the user has not set them, the prompt settings that show the reminder.
+// `reminderShown` says whether the shell shows the reminder itself.
+std::vector<std::string> ShellEnvironment(const std::string& envFile, ShellKind kind, const std::string& reminder,
+                                          bool& reminderShown) {
   std::vector<std::string> env;
   const size_t prefix = std::strlen(kBashExit);
   for (char** e = environ; *e != nullptr; ++e)
     if (std::strncmp(*e, kBashExit, prefix) != 0 || (*e)[prefix] != '=') env.emplace_back(*e);
   env.push_back(std::string(kBashExit) + "=() { builtin exit \"$@\"; }");
   if (!envFile.empty()) env.push_back("ENV=" + envFile);
+  reminderShown = false;
+  if (kind != ShellKind::Other && !InEnvironment("PS1")) {
+    // As the PROMPT of the PC: a line break, the reminder, a line break, the
+    // current folder and ">".
+    env.push_back("PS1=\n" + reminder + "\n${PWD}>");
+    reminderShown = kind == ShellKind::Posix;
+  }
+  if (kind == ShellKind::Bash && !InEnvironment("PROMPT_COMMAND")) {
+    const std::string quoted = ShellQuoted(reminder);
+    env.push_back("PROMPT_COMMAND=case $PS1 in *" + quoted + "*) ;; *) printf '%s\\n' " + quoted + " ;; esac");
+    reminderShown = true;
+  }
   return env;
 }
 
@@ -88,7 +127,9 @@ int LinuxMachine::ShellHost::RunShell(const std::string& reminder) {
   const std::string shell = userShell != nullptr && *userShell != '\0' ? userShell : "/bin/sh";
   std::unique_ptr<ExitDefinition> exitFile;
   if (std::getenv("ENV") == nullptr) exitFile = std::make_unique<ExitDefinition>();
-  std::vector<std::string> envTexts = ShellEnvironment(exitFile ? exitFile->path() : "");
+  bool reminderShown = false;
+  std::vector<std::string> envTexts =
+      ShellEnvironment(exitFile ? exitFile->path() : "", KindOf(shell), reminder, reminderShown);
   std::vector<char*> envp = Pointers(envTexts);
   std::vector<std::string> argTexts = {shell};
   std::vector<char*> argv = Pointers(argTexts);
@@ -102,8 +143,11 @@ int LinuxMachine::ShellHost::RunShell(const std::string& reminder) {
 
   m_.Render();
   m_.display_->Suspend();
-  std::fputs((reminder + "\n").c_str(), stdout);
-  std::fflush(stdout);
+  m_.display_->ClearHandedBack();
+  if (!reminderShown) {
+    std::fputs((reminder + "\n").c_str(), stdout);
+    std::fflush(stdout);
+  }
 
   const pid_t pid = fork();
   if (pid == 0) {

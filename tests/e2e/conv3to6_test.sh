@@ -41,6 +41,16 @@ if printf '%s' "$old" | cmp -s - "$folder/HOME.BAK"; then ok; else fail "HOME.BA
 expect_eq "TELOX.CFG's settings" "$(head -1 "$folder/TELOX.CFG")" $'0,1,1,1,0,0,0,0,0,0\r'
 if [ -e "$folder/NEW.DIR" ]; then fail "NEW.DIR left behind after the rename"; else ok; fi
 
+# --- the demo's old file, as the README converts it ---
+cp -r "$src/demo/old" "$work/old"
+out=$(cd "$work" && printf 'old/home\nn\nn\n' | env -i PATH="$PATH" "$conv" 2>&1)
+expect_eq "exit status of the demo's conversion" "$?" 0
+for line in "A phone directory 'OLD/NEW.DIR' has been written containing 13 records." \
+  "Entry 13 (Wilson, Harold): Note cut to 32 characters"; do
+  if grep -qxF -- "$line" <<<"$out"; then ok; else fail "\"$line\" not in the output: $out"; fi
+done
+if cmp -s "$src/demo/old/HOME.DIR" "$work/old/HOME.DIR"; then ok; else fail "the demo's old file changed"; fi
+
 # --- the result in tx66 ---
 T new-session -d -s "$session" -x 80 -y 25 -c "$folder" \
   "env -i HOME=$work PATH=$PATH LC_ALL=C.UTF-8 TERM=$term $tx66 HOME; echo EXIT-STATUS \$?; sleep 30"

@@ -23,7 +23,7 @@ on_cleanup() {
 }
 
 # What modemsim received, with carriage returns shown as <CR>.
-received() { sed -z 's/\r/<CR>/g' "$work/modem.log"; }
+received() { grep -v '^#' "$work/modem.log" | sed -z 's/\n/<CR>/g'; }  # the commands, a line each
 received_is() { [ "$(received)" = "$1" ]; }
 expect_received() { # what, expected (with <CR>)
   poll 30 received_is "$2"

@@ -112,9 +112,28 @@ PY
 
 expect_ended "after the other side closed"
 if [ -e "$work/modem" ]; then fail "link left behind"; else ok; fi
-for want in 'ATE1Q0V1X6\r' 'ATDT5551231\r' 'ATDP5557\r' '+++ATH0\r'; do
-  if grep -qF "$(printf "$want")" "$work/log"; then ok; else fail "log lacks $want"; cat -v "$work/log"; fi
+# The log: a line for each command, after the line that marks the start.
+for want in 'ATE1Q0V1X6' 'ATDT5551231' 'ATDP5557' '+++ATH0'; do
+  if grep -qxF -- "$want" "$work/log"; then ok; else fail "log lacks the line $want"; cat -v "$work/log"; fi
 done
+if grep -q $'\r' "$work/log"; then fail "the log has CR line ends"; cat -v "$work/log"; else ok; fi
+expect_eq "the log's first line marks the start" "$(head -1 "$work/log" | cut -d' ' -f1-3)" "# modemsim started"
+# A second run appends, after a start line of its own; control characters
+# read as ^X.
+start --log "$work/log"
+checks "the second run" python3 - "$(head -1 "$work/modemsim.out")" <<'PY'
+import os, sys, time, tty
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+tty.setraw(fd)
+os.write(fd, b"AT\x1bZ\r")
+time.sleep(0.3)
+os.close(fd)
+print("ok")
+PY
+expect_ended "after the second run"
+expect_eq "the log after the second run: the starts" "$(grep -c '^# modemsim started ' "$work/log")" 2
+expect_eq "the log after the second run: the first run's lines kept" "$(grep -cxF 'ATDP5557' "$work/log")" 1
+expect_eq "the log's last line" "$(tail -1 "$work/log")" "AT^[Z"
 
 # Flood mode: text without pause, while commands are still answered; SIGTERM
 # ends it cleanly (--keep: it would end by itself when the other side closes).

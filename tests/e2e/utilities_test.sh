@@ -3,8 +3,9 @@
 # real terminal (tmux), with tools/modemsim as the modem and TELOXPRN naming a
 # file: UTILITIES -> PRINT -> DIRECTORY_SHORT prints the short listing into the
 # file; the calendar opens and goes back to the bar; SHELL hands the terminal
-# to the user's shell with the reminder above its first prompt, and EXIT (and
-# exit) come back to a redrawn main menu whose keys work; NUMBER FROM KEYBOARD
+# to the user's shell on a cleared screen with the reminder above its prompts
+# (sh given a PS1 that carries it, bash's own PS1 kept with the reminder above
+# it), and EXIT (and exit) come back to a redrawn main menu whose keys work; NUMBER FROM KEYBOARD
 # asks for the number first, ESC empties it, and ENTER dials exactly the
 # number typed; a print command that writes and fails gives PRINTER ERROR
 # with its first error line as the reason, and leaves the screen as it was.
@@ -22,7 +23,7 @@ prn="$work/listing.prn"
 
 keys() { T send-keys -t "$session" "$@"; sleep 0.3; }
 text() { T send-keys -t "$session" -l "$1"; sleep 0.2; }
-received() { sed -z 's/\r/<CR>/g' "$work/modem.log"; }
+received() { grep -v '^#' "$work/modem.log" | sed -z 's/\n/<CR>/g'; }  # the commands, a line each
 received_is() { [ "$(received)" = "$1" ]; }
 utilities() { # from the main menu: item 12
   keys End
@@ -36,7 +37,7 @@ start_modemsim --link "$work/modem" --log "$work/modem.log" --rule 7=SILENT --ke
 [ -e "$work/modem" ] || abort "modemsim did not make its terminal"
 
 new_shell e2e
-T send-keys -t e2e "clear; cd $work && env TELOXCOM1=$work/modem TELOXPRN=$prn SHELL=/bin/sh $tx66 DEMO; echo EXIT-STATUS \$?" Enter
+T send-keys -t e2e "clear; cd $work && echo OLD-SCREEN; env TELOXCOM1=$work/modem TELOXPRN=$prn SHELL=/bin/sh $tx66 DEMO; echo EXIT-STATUS \$?" Enter
 expect_screen "main menu" "Select a Function"
 
 # --- PRINT -> DIRECTORY_SHORT into the TELOXPRN file ---
@@ -77,6 +78,7 @@ for word in EXIT exit; do
   text S
   keys Enter
   expect_screen "shell ($word)" "Type EXIT to return to TELOX"
+  if on_screen "OLD-SCREEN"; then fail "shell: the screen was not cleared"; show_screen; else ok; fi
   reminder=$(screen | grep -n "^Type EXIT to return to TELOX$" | tail -1 | cut -d: -f1)
   if [ -n "$reminder" ]; then ok; else fail "shell: the reminder is not a line of its own"; show_screen; fi
   # The shell's own prompt (PS1 of the test's shell) on the line below it.
@@ -129,4 +131,35 @@ keys End
 keys Enter
 expect_screen "quit after the error" "EXIT-STATUS 0"
 if on_screen "noise-"; then fail "the print command's output on the terminal after quit"; else ok; fi
+
+# --- the reminder above every prompt: a PS1 for sh when the user has none, ---
+# --- and bash's own PS1 (from its startup file) kept, the reminder above it ---
+echo "PS1='MINE> '" > "$work/.bashrc"
+for shell in sh bash; do
+  case $shell in
+    sh) start="env -u PS1 SHELL=/bin/sh" prompt="$work>" ;;
+    bash) start="env SHELL=$(command -v bash)" prompt="MINE>" ;;
+  esac
+  T send-keys -t e2e "clear; $start $tx66 DEMO; echo EXIT-STATUS \$?" Enter
+  expect_screen "$shell: main menu" "Select a Function"
+  utilities
+  text S
+  keys Enter
+  expect_screen "$shell: the prompt" "$prompt"
+  text "echo second-prompt"
+  keys Enter
+  expect_screen "$shell: the command ran" "second-prompt"
+  sleep 0.3
+  # Each prompt, the first and the one after the command, has the reminder on
+  # the row above it.
+  pairs=$(screen | grep -A1 -x "Type EXIT to return to TELOX" | grep -cF -- "$prompt")
+  expect_eq "$shell: the reminder above both prompts" "$pairs" "2"
+  [ "$pairs" = 2 ] || show_screen
+  text EXIT
+  keys Enter
+  expect_screen "$shell: back in the main menu" "Select a Function"
+  keys End
+  keys Enter
+  expect_screen "$shell: quit" "EXIT-STATUS 0"
+done
 finish

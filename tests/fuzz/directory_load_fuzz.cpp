@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -16,22 +18,44 @@
 #include "tx66/program/program.h"
 
 namespace {
-const std::string& Folder() {
-  static const std::string folder = [] {
-    char name[] = "/tmp/telox-fuzz-load-XXXXXX";
-    if (!::mkdtemp(name)) std::abort();
-    return std::string(name);
-  }();
+// The folder of the file under test: in memory (/dev/shm) where there is one,
+// since a file truncated and written again on a disk's file system is written
+// out at every run; removed at exit.
+class Folder {
+ public:
+  Folder() {
+    struct stat st;
+    const bool shm = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0;
+    std::string name = std::string(shm ? "/dev/shm" : "/tmp") + "/telox-fuzz-load-XXXXXX";
+    if (!::mkdtemp(name.data())) std::abort();
+    path_ = name;
+  }
+  ~Folder() {
+    ::unlink(File().c_str());
+    ::rmdir(path_.c_str());
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File() const { return path_ + "/PHONES.DIR"; }
+
+ private:
+  std::string path_;
+};
+
+const Folder& TheFolder() {
+  static const Folder folder;
   return folder;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::ofstream(Folder() + "/PHONES.DIR", std::ios::binary | std::ios::trunc)
+  const Folder& folder = TheFolder();
+  std::ofstream(folder.File(), std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   SimMachine sim;
-  sim.Files().SetDriveMap("C=" + Folder());
-  sim.Files().SetCurrentDirectory(Folder());
+  sim.Files().SetDriveMap("C=" + folder.path());
+  sim.Files().SetCurrentDirectory(folder.path());
   // Every wait (a message, the not-valid notice) is ended with ESC.
   for (int i = 0; i < 16; ++i) sim.ThenKey(key::Esc);
   Program p(sim);

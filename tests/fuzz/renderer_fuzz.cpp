@@ -1,80 +1,100 @@
 // Fuzz target: the display over any video memory. The input fills the 2000
 // cells (character, attribute) and then the cursor (row, column, shown, shape);
-// the display draws it on a pseudo-terminal of 80 x 25 in a UTF-8 locale, and
-// the bytes the terminal receives are read back. Checks that they hold no C0
+// the display draws it for a pseudo-terminal of 80 x 25 in a UTF-8 locale, and
+// the bytes it sends are read back. Checks that they hold no C0
 // or C1 control character and no DEL other than the display's own escape
 // sequences and cursor moves (CR, LF, BS, TAB, and SO/SI for line drawing),
 // so no byte of a record, a name or a modem answer reaches the terminal raw.
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <utility>
 
 #include "platform/linux/display.h"
 #include "platform/video_memory.h"
 
 namespace {
-// What the terminal has received, read from the pseudo-terminal's master side
-// by a thread of its own, so that the display never waits for room to write.
-std::mutex receivedLock;
-std::string received;
-std::atomic<uint64_t> receivedBytes{0};
-
-void ReadTerminal(int master) {
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) return;
-    std::lock_guard<std::mutex> hold(receivedLock);
-    received.append(buffer, static_cast<size_t>(n));
-    receivedBytes += static_cast<uint64_t>(n);
-  }
-}
+// Room for any screen the display can send in one update (2000 cells of a
+// colour change and a four-byte character each come to far less).
+constexpr int kPipeRoom = 1 << 20;
 
 // The display on a pseudo-terminal that stands in for standard input and
-// output.
-Display& TheDisplay() {
-  static std::unique_ptr<Display> display = [] {
-    int master = -1, slave = -1;
+// output. Once the display has taken the terminal, what it sends goes into a
+// pipe with room for a whole update and is read back after each one: no
+// thread, no waiting for the terminal to pass bytes on.
+class Terminal {
+ public:
+  Terminal() {
     struct winsize size = {25, 80, 0, 0};
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) std::abort();
-    std::thread(ReadTerminal, master).detach();
-    ::dup2(slave, STDIN_FILENO);
-    ::dup2(slave, STDOUT_FILENO);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
+    ::dup2(slave_, STDIN_FILENO);
+    ::dup2(slave_, STDOUT_FILENO);
     ::setenv("TERM", "xterm-256color", 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
-    return std::make_unique<Display>();
-  }();
-  return *display;
+    display_ = std::make_unique<Display>();
+    if (::pipe2(pipe_, O_CLOEXEC) != 0 || ::fcntl(pipe_[1], F_SETPIPE_SZ, kPipeRoom) < kPipeRoom ||
+        ::fcntl(pipe_[0], F_SETFL, O_NONBLOCK) != 0)
+      std::abort();
+    std::fflush(stdout);
+    ::dup2(pipe_[1], STDOUT_FILENO);
+  }
+  ~Terminal() {
+    // The display hands the terminal back on the terminal.
+    std::fflush(stdout);
+    ::dup2(slave_, STDOUT_FILENO);
+    display_.reset();
+    for (int fd : {pipe_[0], pipe_[1], slave_, master_}) ::close(fd);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  Display& display() { return *display_; }
+
+  // What the display has sent since the last call.
+  std::string Drain() {
+    std::fflush(stdout);
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(pipe_[0], buffer, sizeof buffer);
+      if (n > 0) {
+        out.append(buffer, static_cast<size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        return out;  // empty (EAGAIN): everything is read
+      }
+    }
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  int pipe_[2] = {-1, -1};
+  std::unique_ptr<Display> display_;
+};
+
+Terminal& TheTerminal() {
+  static Terminal terminal;
+  return terminal;
 }
 
-// What has arrived once the terminal has been quiet for a while.
-std::string Drain() {
-  uint64_t seen = receivedBytes;
-  for (int quiet = 0; quiet < 5;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    const uint64_t now = receivedBytes;
-    quiet = now == seen ? quiet + 1 : 0;
-    seen = now;
-  }
-  std::lock_guard<std::mutex> hold(receivedLock);
-  return std::exchange(received, std::string());
-}
+// The checks below read the display's output; they are not what is under
+// test, so libFuzzer neither counts their branches as coverage nor spends time
+// tracing their comparisons.
+#define TELOX_NOT_UNDER_TEST __attribute__((no_sanitize("coverage")))
 
 // Skips one escape sequence at `at` (just after the ESC); false when it is not
 // one the display writes: CSI with parameters, a character-set choice, OSC
 // ended by BEL or ST, or a single final byte.
-bool SkipEscape(const std::string& s, size_t& at) {
+TELOX_NOT_UNDER_TEST bool SkipEscape(const std::string& s, size_t& at) {
   if (at >= s.size()) return false;
   const unsigned char c = s[at++];
   if (c == '[') {
@@ -92,7 +112,7 @@ bool SkipEscape(const std::string& s, size_t& at) {
 
 // The code point of the UTF-8 sequence at `at`, which moves past it; -1 for
 // a byte that begins none.
-long NextCodePoint(const std::string& s, size_t& at) {
+TELOX_NOT_UNDER_TEST long NextCodePoint(const std::string& s, size_t& at) {
   const unsigned char c = s[at++];
   if (c < 0x80) return c;
   int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
@@ -105,7 +125,7 @@ long NextCodePoint(const std::string& s, size_t& at) {
   return cp;
 }
 
-void Check(const std::string& out) {
+TELOX_NOT_UNDER_TEST void Check(const std::string& out) {
   for (size_t at = 0; at < out.size();) {
     const long cp = NextCodePoint(out, at);
     if (cp == 0x1B) {
@@ -118,9 +138,14 @@ void Check(const std::string& out) {
 }
 }  // namespace
 
+// The strcmp calls on the drawing path are curses' look-ups of its own
+// capability strings (at every change of colour); checking each of them took a
+// fifth of every run and guards no byte of the input.
+extern "C" const char* __asan_default_options() { return "intercept_strcmp=0"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Display& display = TheDisplay();
-  Drain();
+  Terminal& terminal = TheTerminal();
+  Display& display = terminal.display();
   // One video memory for every input: the display draws what changed since
   // the last time it drew it.
   static VideoMemory video;
@@ -134,6 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     video.SetCursorShape(data[at + 3] & 0x0F, data[at + 3] >> 4);
   }
   display.Render(video);
-  Check(Drain());
+  Check(terminal.Drain());
   return 0;
 }

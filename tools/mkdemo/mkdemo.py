@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the demo directory file DEMO.DIR and its settings file TELOX.CFG.
+"""Writes the demo directory file DEMO.DIR and its settings file TELOX.CFG,
+and a directory file of the old format, old/HOME.DIR, for conv3to6.
 
 DEMO.DIR is a directory file as tx66 reads and writes it: 194-byte records,
 record 1 the header, then one record per entry (six 32-character blank-padded
 CP437 fields and a little-endian 16-bit Reserved word). TELOX.CFG is the
-21-line settings file with CR LF line ends. Every telephone number is a
-fictitious 555-01xx one.
+21-line settings file with CR LF line ends. old/HOME.DIR is a text file as
+versions 3 to 5 wrote it: the identification, the display flags, sound, dial
+type and modem string, the ten prefixes, then name, number and note of each
+entry, quoted and separated by commas, CR LF line ends and a final Ctrl-Z.
+Every telephone number is a fictitious 555-01xx one.
 
     python3 tools/mkdemo/mkdemo.py [output folder]   (default: demo/)
 """
@@ -90,14 +94,40 @@ def settings():
     return "".join(line + "\r\n" for line in lines).encode("cp437")
 
 
+# The old file: the entries of a few years before, and one note too long for
+# the new format's 32 characters (conv3to6 says so when it converts it).
+OLD_ENTRIES = [(e[0], e[4], e[5]) for e in ENTRIES[:12]] + [
+    ("Wilson, Harold", "555-0111", "Moved away; new number from his daughter"),
+]
+# Display flags 2 (no monochrome, screen blanking on), sound on, tone dialing.
+OLD_SETTINGS = (2, 1, 1, "ATZ")
+
+
+def quoted(text):
+    if '"' in text:
+        raise SystemExit("the old format cannot hold a double quote: %r" % text)
+    return '"%s"' % text
+
+
+def old_directory():
+    flags, sound, tone, modem = OLD_SETTINGS
+    lines = ["%s,%d,%d,%d,%s" % (quoted("TELOX3 PHONE DIRECTORY"), flags, sound, tone, quoted(modem)),
+             ",".join(quoted(p) for p in PREFIXES)]
+    lines += [",".join(quoted(t) for t in entry) for entry in OLD_ENTRIES]
+    return "".join(line + "\r\n" for line in lines).encode("cp437") + b"\x1a"
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "demo")
     os.makedirs(out, exist_ok=True)
-    for name, data in (("DEMO.DIR", directory()), ("TELOX.CFG", settings())):
+    os.makedirs(os.path.join(out, "old"), exist_ok=True)
+    for name, data in (("DEMO.DIR", directory()), ("TELOX.CFG", settings()),
+                       (os.path.join("old", "HOME.DIR"), old_directory())):
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)
-    print("wrote %d entries to %s" % (len(ENTRIES), os.path.normpath(out)))
+    print("wrote %d entries to %s and %d in the old format to %s" % (
+        len(ENTRIES), os.path.normpath(out), len(OLD_ENTRIES), os.path.normpath(os.path.join(out, "old"))))
 
 
 if __name__ == "__main__":

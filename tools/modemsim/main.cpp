@@ -29,7 +29,8 @@ constexpr const char* Usage =
     "\n"
     "Opens a pseudo-terminal, prints its path and behaves as a Hayes modem on it.\n"
     "  --link PATH   also make PATH a symbolic link to the terminal\n"
-    "  --log FILE    write every byte received to FILE\n"
+    "  --log FILE    append what is received to FILE, a line per command (control\n"
+    "                characters as ^X), after a line that marks the start\n"
     "  --rule R      the outcome of dialing numbers whose digits end in SUFFIX:\n"
     "                BUSY, RINGING, CONNECT, NOCARRIER, NODIALTONE, NOANSWER, SILENT,\n"
     "                after SECONDS (default 0); the first matching rule decides\n"
@@ -129,9 +130,71 @@ int MsUntil(double due, double now) {
   return ms <= 0 ? 0 : ms > 60000 ? 60000 : static_cast<int>(ms);
 }
 
+// The log of what the other side sends: a line for each command (what comes
+// before a CR, or an LF that does not follow one), control characters written
+// as ^X and other bytes beyond ASCII as \xNN, so that it reads as text. Each
+// run appends to it, after a line that marks its start.
+class Log {
+ public:
+  // Opens the file for appending; false (with errno) when it cannot be.
+  bool Open(const std::string& file, const char* terminal) {
+    fd_ = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0) return false;
+    char when[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+    Put("# modemsim started " + std::string(when) + " on " + terminal + "\n");
+    return true;
+  }
+  ~Log() {
+    if (fd_ < 0) return;
+    if (!line_.empty()) Put(line_ + "\n");
+    close(fd_);
+  }
+
+  void Received(const char* bytes, std::size_t n) {
+    if (fd_ < 0) return;
+    std::string lines;
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      const bool lf = c == '\n';
+      if (c == '\r' || (lf && !afterCr_)) {
+        lines += line_ + "\n";
+        line_.clear();
+      } else if (!lf) {
+        Show(c);
+      }
+      afterCr_ = c == '\r';
+    }
+    if (!lines.empty()) Put(lines);
+  }
+
+ private:
+  void Show(unsigned char c) {
+    if (c < 0x20 || c == 0x7F) {
+      line_ += '^';
+      line_ += static_cast<char>(c ^ 0x40);
+    } else if (c >= 0x80) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      line_ += hex;
+    } else {
+      line_ += static_cast<char>(c);
+    }
+  }
+  void Put(const std::string& text) {
+    if (write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+      std::fprintf(stderr, "modemsim: log: %s\n", std::strerror(errno));
+  }
+
+  int fd_ = -1;
+  std::string line_;
+  bool afterCr_ = false;
+};
+
 class Session {
  public:
-  Session(int master, const Options& o, int log) : master_(master), options_(o), log_(log) { Reset(); }
+  Session(int master, const Options& o, Log& log) : master_(master), options_(o), log_(log) { Reset(); }
 
   // Runs until a signal, or until the other side closes the terminal (without
   // --keep).
@@ -175,8 +238,7 @@ class Session {
     ssize_t n = read(master_, buf, sizeof buf);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
     if (n <= 0) return false;
-    if (log_ >= 0 && write(log_, buf, static_cast<std::size_t>(n)) != n)
-      std::fprintf(stderr, "modemsim: log: %s\n", std::strerror(errno));
+    log_.Received(buf, static_cast<std::size_t>(n));
     modem_.Receive(std::string(buf, static_cast<std::size_t>(n)), Now());
     return true;
   }
@@ -190,7 +252,7 @@ class Session {
 
   int master_;
   const Options& options_;
-  int log_;
+  Log& log_;
   hayes::Modem modem_;
   std::string out_;
 };
@@ -200,15 +262,6 @@ class Session {
 int main(int argc, char** argv) {
   Options options;
   if (int status = ParseOptions(argc, argv, options)) return status < 0 ? 0 : status;
-
-  int log = -1;
-  if (!options.log.empty()) {
-    log = open(options.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (log < 0) {
-      std::fprintf(stderr, "modemsim: %s: %s\n", options.log.c_str(), std::strerror(errno));
-      return 1;
-    }
-  }
 
   // The terminal starts raw, so that a program opening it without setting it
   // up does not echo the modem's own words back to it.
@@ -223,6 +276,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   close(slave);  // the other side opens it by its name
+  Log log;
+  if (!options.log.empty() && !log.Open(options.log, name)) {
+    std::fprintf(stderr, "modemsim: %s: %s\n", options.log.c_str(), std::strerror(errno));
+    return 1;
+  }
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   fcntl(master, F_SETFD, FD_CLOEXEC);
 
@@ -253,6 +311,5 @@ int main(int argc, char** argv) {
 
   if (!options.link.empty()) unlink(options.link.c_str());
   close(master);
-  if (log >= 0) close(log);
   return 0;
 }

@@ -14,15 +14,17 @@ constexpr int TextTop = 5, TextBottom = 25;  // below the title block
 constexpr int VersionRow = 5, CompiledRow = 11, HelpRow = 13;
 
 const std::string Q = "\"";
+// How the program is started here: the command and the environment variables
+// as a Linux shell takes them.
 const std::array<std::string, 8> Usage = {
-    "  Example: " + Q + "TELOX /B /SIZE:nnn c:\\telox" + Q,
+    "  Example: " + Q + "tx66 /B /SIZE:nnn HOME" + Q,
     "    " + Q + "/B" + Q + " forces monochrome (black and white) screen displays.",
     "    " + Q + "/SIZE:nnn" + Q + " limits the directory size to nnn records (default is 500).",
-    "    " + Q + "C:\\TELOX" + Q + " causes the directory file TELOX.DIR to be used.",
+    "    " + Q + "HOME" + Q + " causes the directory file HOME.DIR to be used.",
     "",
-    "    " + Q + "SET DIAL=C:\\PHONE.DIR" + Q + " will force C:\\PHONE.DIR to be used.",
-    "    " + Q + "SET TELOXCFG=C:\\" + Q + " will use C:\\ as path for configuration & log files.",
-    "    " + Q + "SET COMPORT=2:300" + Q + " forces TELOX to use COM port 2 and 300 baud.",
+    "    " + Q + "DIAL=HOME tx66" + Q + " will force HOME.DIR to be used.",
+    "    " + Q + "TELOXCFG=$HOME tx66" + Q + " will use $HOME as path for configuration & log files.",
+    "    " + Q + "COMPORT=2:300 tx66" + Q + " forces TELOX to use COM port 2 and 300 baud.",
 };
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Choosing a directory file.
 #include "tx66/directory/choose.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
 #include "formats/text.h"
+#include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/keys.h"
 #include "tx66/directory/directory_file.h"
@@ -19,6 +21,7 @@
 namespace {
 
 const std::string DirExtension = ".DIR";
+constexpr size_t MaxNameLength = 8;  // a DOS file name's base
 
 int Attribute(int fg, int bg) { return (bg & 7) * 16 + fg; }
 
@@ -35,11 +38,12 @@ void InputWindow(Program& p, int top, int bottom) {
 }
 
 // Edits text in columns firstCol..lastCol of the cursor's row until ENTER; ESC
-// empties the text and starts again at the field's first column.
-void EditUntilEnter(Program& p, std::string& text, int row, int firstCol, int lastCol) {
+// empties the text and starts again at the field's first column. The cursor
+// starts at `startCol` (the first column unless a text is continued).
+void EditUntilEnter(Program& p, std::string& text, int row, int firstCol, int lastCol, int startCol = 0) {
   const ColourVariables& c = p.tk.Colours();
   SetPrintColours(p.tk, c.EditFore, c.EditBack);
-  Locate(p.tk, row, firstCol);
+  Locate(p.tk, row, startCol != 0 ? startCol : firstCol);
   int16_t key = 0;
   for (;;) {
     EditField(p.tk, text, firstCol, lastCol, key);
@@ -54,6 +58,14 @@ void EditUntilEnter(Program& p, std::string& text, int row, int firstCol, int la
 // A text cut to fit `width` columns, so that a long path never runs over the
 // window's frame.
 std::string Fit(const std::string& text, int width) { return text.substr(0, width); }
+
+// The path as the user is shown it: an empty path is the current folder, which
+// is named, since the user never sees it otherwise.
+std::string ShownPath(Program& p, const std::string& path) {
+  std::string host;
+  if (!path.empty() || p.m.Files().Resolve(".", host) != 0) return path;
+  return cp437::FromUtf8(host);
+}
 
 // "New file?": answers the item chosen (1 create, 2 decline); ESC asks again.
 int AskNewFile(Program& p) {
@@ -134,7 +146,7 @@ void DirectoryOptions(Program& p, int16_t& status, std::string& path, std::strin
   Toolkit& tk = p.tk;
   static const std::array<std::string, 4> items = {"Enter a new directory name",
                                                    "Specify drive/path for directory files",
-                                                   "Return to previous menu", "Quit ... return to DOS"};
+                                                   "Return to previous menu", "Quit ... return to the system"};
   int sel = 1;
   std::string declined;  // the name last declined, shown again in its field
   for (;;) {
@@ -186,10 +198,14 @@ void EnterDirectoryName(Program& p, std::string& name, std::string& path, int16_
   StatusLine(tk, "Enter directory; may include path, I.E., 'C:\\PHONE1'");
   ToneLow(tk);
   InputWindow(p, 14, 16);
-  FastPrint(tk, Fit("Present path: " + path, 57), 14, 14, window);
+  FastPrint(tk, Fit("Present path: " + ShownPath(p, path), 57), 14, 14, window);
   FastPrint(tk, "Directory file name: ", 16, 14, window);
 
-  EditUntilEnter(p, name, 16, 35, 69);
+  // A name shown again (after "No" to the new file) is continued: the cursor
+  // stands after it, so typing adds to it instead of running into it.
+  constexpr int NameFirstCol = 35, NameLastCol = 69;
+  const int startCol = std::min(NameFirstCol + static_cast<int>(name.size()), NameLastCol);
+  EditUntilEnter(p, name, 16, NameFirstCol, NameLastCol, startCol);
   name = Trim(name);
 
   int16_t changed = 0;
@@ -206,8 +222,12 @@ void EnterDirectoryName(Program& p, std::string& name, std::string& path, int16_
     result = entered::Empty;
     return;
   }
-  name = name.substr(0, 8);
+  const bool cut = name.size() > MaxNameLength;
+  name = name.substr(0, MaxNameLength);
   if (FileExists(p, path + name + ".DIR") == -1) return;
+  // A longer name is not cut in silence: the question says which file it
+  // would create.
+  if (cut) StatusLine(tk, "Names are cut to 8 characters: the new file would be " + name + DirExtension);
   result = AskNewFile(p) == 1 ? entered::Create : entered::Declined;
 }
 

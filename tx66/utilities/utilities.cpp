@@ -20,7 +20,7 @@ namespace {
 constexpr int MenuRow = 7;
 enum Word { None = 0, CalendarWord, PrintWord, ShellWord, CancelWord };
 const std::array<std::string, 4> Explanations = {"Display a calendar", "Print phone directory or log",
-                                                 "Shell to DOS", "Cancel and return to main menu"};
+                                                 "Shell to the system", "Cancel and return to main menu"};
 
 // The shell's screen: bright white on black, the cursor shown.
 constexpr int ShellFore = 15;

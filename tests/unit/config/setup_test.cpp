@@ -404,11 +404,19 @@ TEST_F(SetupTest, ProgramInfoShowsTheHelpUntilEsc) {
       EXPECT_EQ(m.Text(5, 40 - static_cast<int>(version.size()) / 2, static_cast<int>(version.size())), version)
           << m.ScreenDump();
       EXPECT_EQ(m.Text(11, 29, 22), "Compiled: May 19, 1991");
-      EXPECT_EQ(TrimRight(m.RowText(13)), "  Example: \"TELOX /B /SIZE:nnn c:\\telox\"");
-      EXPECT_EQ(TrimRight(m.RowText(15)),
-                "    \"/SIZE:nnn\" limits the directory size to nnn records (default is 500).");
-      EXPECT_EQ(TrimRight(m.RowText(17)), "");
-      EXPECT_EQ(TrimRight(m.RowText(20)), "    \"SET COMPORT=2:300\" forces TELOX to use COM port 2 and 300 baud.");
+      // The commands and places as they work here, one row each.
+      const char* usage[] = {
+          "  Example: \"tx66 /B /SIZE:nnn HOME\"",
+          "    \"/B\" forces monochrome (black and white) screen displays.",
+          "    \"/SIZE:nnn\" limits the directory size to nnn records (default is 500).",
+          "    \"HOME\" causes the directory file HOME.DIR to be used.",
+          "",
+          "    \"DIAL=HOME tx66\" will force HOME.DIR to be used.",
+          "    \"TELOXCFG=$HOME tx66\" will use $HOME as path for configuration & log files.",
+          "    \"COMPORT=2:300 tx66\" forces TELOX to use COM port 2 and 300 baud.",
+      };
+      for (int i = 0; i < 8; ++i) EXPECT_EQ(TrimRight(m.RowText(13 + i)), usage[i]);
+      EXPECT_EQ(TrimRight(m.RowText(21)), "");
       EXPECT_NE(m.RowText(3).find("May. 19, 1991"), std::string::npos);  // the title block stays
       EXPECT_NE(m.RowText(25).find("Press ESC or right button to continue"), std::string::npos);
       EXPECT_EQ(m.Attr(13, 1), cs.attr) << cs.line1;

@@ -59,15 +59,12 @@ TEST(OldDirectory, FilesAndTheBytesTheyGive) {
        ConfigFor("0,1,1,1,0,0,0,0,0,0")},
       {"LF line ends, a name of 40 characters", Settings("3", "\n") + "\"" + forty + "\",\"555\",\"x\"\n",
        OldFileResult::Ok, Header + Record(forty.substr(0, 32), "555", "x"), ConfigFor("1,1,1,1,0,0,0,0,0,0")},
-      {"display flags beyond 0 to 3 keep both switches 0 or 1", Settings("5"), OldFileResult::Ok, Header,
-       ConfigFor("1,0,1,1,0,0,0,0,0,0")},
-      {"negative display flags", Settings("-1"), OldFileResult::Ok, Header, ConfigFor("1,1,1,1,0,0,0,0,0,0")},
       {"an identification without TELOX3", "\"TELOX6 DIRECTORY\",0,1,1,\"\"\r\n", OldFileResult::NotValid, "",
        ""},
-      {"an empty file", "", OldFileResult::NotValid, "", ""},
-      {"only a Ctrl-Z", "\x1a", OldFileResult::NotValid, "", ""},
-      {"a file that ends inside its header", "\"TELOX3\",1,1\r\n", OldFileResult::NotValid, "", ""},
-      {"prefixes missing", "\"TELOX3\",1,1,0,\"ATZ\",\"9,\"\r\n", OldFileResult::NotValid, "", ""},
+      {"an empty file", "", OldFileResult::EndsInsideHeader, "", ""},
+      {"only a Ctrl-Z", "\x1a", OldFileResult::EndsInsideHeader, "", ""},
+      {"a file that ends inside its header", "\"TELOX3\",1,1\r\n", OldFileResult::EndsInsideHeader, "", ""},
+      {"prefixes missing", "\"TELOX3\",1,1,0,\"ATZ\",\"9,\"\r\n", OldFileResult::EndsInsideHeader, "", ""},
       {"a text where the display flags belong", Settings("\"mono\""), OldFileResult::NotValid, "", ""},
       {"a file that ends inside an entry", Settings("0") + "\"Ann\",\"555\",\"\"\r\n\"Bob\",\"556\"\r\n",
        OldFileResult::EndsInsideEntry, "", ""},
@@ -79,6 +76,29 @@ TEST(OldDirectory, FilesAndTheBytesTheyGive) {
     if (c.result != OldFileResult::Ok) continue;
     EXPECT_EQ(NewDirectoryBytes(old), c.newBytes);
     EXPECT_EQ(FormatConfigurationFile(ConfigurationFromOld(old)), c.config);
+  }
+}
+
+// A mod 2 is the monochrome choice and A div 2 the screen-blanking switch, the
+// division cut toward 0; a result that is not 0 is stored as 1, the only "on"
+// a switch has.
+TEST(OldDirectory, DisplayFlagsForEveryKindOfValue) {
+  struct {
+    const char* a;
+    const char* line1;
+  } cases[] = {
+      {"0", "0,0,1,1,0,0,0,0,0,0"},      {"1", "1,0,1,1,0,0,0,0,0,0"},
+      {"2", "0,1,1,1,0,0,0,0,0,0"},      {"3", "1,1,1,1,0,0,0,0,0,0"},
+      {"4", "0,1,1,1,0,0,0,0,0,0"},      {"5", "1,1,1,1,0,0,0,0,0,0"},
+      {"-1", "1,0,1,1,0,0,0,0,0,0"},     {"-2", "0,1,1,1,0,0,0,0,0,0"},
+      {"-3", "1,1,1,1,0,0,0,0,0,0"},     {"32767", "1,1,1,1,0,0,0,0,0,0"},
+      {"-32768", "0,1,1,1,0,0,0,0,0,0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a);
+    OldDirectory old;
+    ASSERT_EQ(ParseOldDirectory(Settings(c.a), old), OldFileResult::Ok);
+    EXPECT_EQ(FormatConfigurationFile(ConfigurationFromOld(old)), ConfigFor(c.line1));
   }
 }
 

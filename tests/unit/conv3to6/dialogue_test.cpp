@@ -211,12 +211,16 @@ TEST_F(Converter, TheEndOfInputEndsTheRunAtEveryQuestion) {
 }
 
 TEST_F(Converter, FatalErrorsNameTheErrorAndWriteNothing) {
-  dir.Write("phones/BROKEN.DIR", OldFile + "\"Dan\",\"555\"\r\n");
+  dir.Write("phones/EMPTY.DIR", "");
+  dir.Write("phones/SHORT.DIR", "\"TELOX3 PHONE DIRECTORY\",3,1,0,\"ATZ\"\r\n\"9,\"\r\n");
   struct {
     std::string typed, error;
   } cases[] = {
-      {"c:\\phones\\broken",
-       "conv3to6: Input past end of file in C:\\PHONES\\BROKEN.DIR: it ends inside entry 4; nothing has been "
+      {"c:\\phones\\empty",
+       "conv3to6: Input past end of file in C:\\PHONES\\EMPTY.DIR: it ends inside its header; nothing has been "
+       "written\n"},
+      {"c:\\phones\\short",
+       "conv3to6: Input past end of file in C:\\PHONES\\SHORT.DIR: it ends inside its header; nothing has been "
        "written\n"},
       {"c:\\nowhere\\home", "conv3to6: Path not found reading C:\\NOWHERE\\HOME.DIR\n"},
       {"q:home", "conv3to6: Disk not ready reading Q:HOME.DIR\n"},
@@ -224,10 +228,34 @@ TEST_F(Converter, FatalErrorsNameTheErrorAndWriteNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     console.errors.clear();
+    console.out.clear();
     EXPECT_EQ(Run({c.typed}, "yy"), 1);
     EXPECT_EQ(console.errors, c.error);
-    EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir", "BROKEN.DIR"}));
+    // Asked nothing more: the file-name question is not asked again.
+    EXPECT_EQ(console.out, "[clear]\nEnter file to convert: " + c.typed + "\n");
+    EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir", "EMPTY.DIR", "SHORT.DIR"}));
   }
+}
+
+// A file that ends inside an entry: the whole entries before it are written to
+// NEW.DIR (and the settings to TELOX.CFG when asked), and the run ends with
+// the error, saying how many were converted; nothing is renamed.
+TEST_F(Converter, AFileThatEndsInsideAnEntryKeepsTheWholeEntries) {
+  dir.Write("phones/BROKEN.DIR", OldFile + "\"Dan\",\"555\"\r\n");
+  EXPECT_EQ(Run({"c:\\phones\\broken"}, "yy"), 1);
+  EXPECT_EQ(console.errors,
+            "conv3to6: Input past end of file in C:\\PHONES\\BROKEN.DIR: it ends early, inside entry 4; entries "
+            "converted into C:\\PHONES\\NEW.DIR: 3\n");
+  EXPECT_EQ(console.out,
+            "[clear]\nEnter file to convert: c:\\phones\\broken\n"
+            "Do you want to create a config file from the config info in this file? (Y/N): \n"
+            "A config file 'C:\\PHONES\\TELOX.CFG' has been written.\n"
+            "Entry 2 (Bob Jones): Phone cut to 32 characters\n");
+  const std::string written = Phones("NEW.DIR");
+  ASSERT_EQ(written.size(), 4u * 194);
+  EXPECT_EQ(written.substr(3 * 194, 5), "Carol");
+  EXPECT_EQ(Phones("BROKEN.DIR"), OldFile + "\"Dan\",\"555\"\r\n");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir", "BROKEN.DIR", "NEW.DIR", "TELOX.CFG"}));
 }
 
 TEST_F(Converter, AFailureAtAnyStepLeavesTheOldFileWhole) {
@@ -282,6 +310,10 @@ TEST(ShownTyped, ControlCharactersAndBrokenUtf8AreNotPrinted) {
   EXPECT_EQ(ShownTyped("M\xc3\xbcller \xe2\x82\xac"), "M\xc3\xbcller \xe2\x82\xac");  // ü and €
   EXPECT_EQ(ShownTyped("\xc2\x9b" "1m"), "?1m");  // the 8-bit CSI
   EXPECT_EQ(ShownTyped("\xfc\xe0\x80\x80\xed\xa0\x80\xc3"), "????????");
+  // Invisible format characters, which would reorder or hide what follows.
+  EXPECT_EQ(ShownTyped("HOME\u202ERID.\u202C \u2066a\u2069 \u200Bx\u200D\u200F\uFEFF\u2028\U000E0041"),
+            "HOME?RID.? ?a? ?x?????");
+  EXPECT_EQ(ShownTyped("\u05D0\u05D1 \u00A0\u2010"), "\u05D0\u05D1 \u00A0\u2010");  // Hebrew letters, NBSP, hyphen stay
 }
 
 namespace {

@@ -118,13 +118,14 @@ TEST_F(ChooseTest, NoFilesLeadToTheOptionsAndANewFile) {
   sim.Then([](SimMachine& m) {
     EXPECT_TRUE(Highlighted(m, "Enter a new directory name")) << m.ScreenDump();
     for (const char* item : {"Specify drive/path for directory files", "Return to previous menu",
-                             "Quit ... return to DOS", " SELECT "})
+                             "Quit ... return to the system", " SELECT "})
       EXPECT_NE(m.FindRow(item), 0) << item;
     m.Key(Enter);
   });
-  sim.Then([](SimMachine& m) {
+  sim.Then([this](SimMachine& m) {
     EXPECT_NE(m.RowText(25).find("Enter directory; may include path, I.E., 'C:\\PHONE1'"), std::string::npos);
-    EXPECT_EQ(m.Text(14, 14, 14), "Present path: ");
+    // An empty path is the current folder, and it is named.
+    EXPECT_EQ(TrimRight(m.Text(14, 14, 57)), ("Present path: " + dir.path()).substr(0, 57));
     EXPECT_EQ(m.Text(16, 14, 21), "Directory file name: ");
     m.Type("friends\r");
   });
@@ -157,6 +158,19 @@ TEST_F(ChooseTest, ATypedPathIsShownAsUnderstood) {
   EXPECT_EQ(s().DirectoryPath, "C:\\PHONES\\");
   EXPECT_EQ(s().DirectoryName, "FRIENDS");
   EXPECT_EQ(p->dir.RecordCount, 2);
+}
+
+TEST_F(ChooseTest, ANewFileOfALongNameIsNamedBeforeItIsCreated) {
+  WriteDirectory("HOME.DIR", {"Ann"});
+  ThenSee("HOME.DIR", {Esc});
+  ThenSee(" SELECT ", {Enter});
+  ThenTypeAt("Directory file name:", "friendsfx\r");
+  ThenSee("Names are cut to 8 characters: the new file would be FRIENDSF.DIR", {}, true);
+  ThenHighlighted("No...return to previous menu", {-72, Enter}, Question);
+  ThenMessage("Creating a new file: FRIENDSF.DIR");
+  Run();
+  EXPECT_EQ(s().DirectoryName, "FRIENDSF");
+  EXPECT_TRUE(dir.Exists("FRIENDSF.DIR"));
 }
 
 TEST_F(ChooseTest, ALongNameIsCutToEightCharacters) {
@@ -194,9 +208,11 @@ TEST_F(ChooseTest, ADeclinedNameIsShownAgainInItsFieldButNotLoaded) {
   ThenHighlighted("Enter a new directory name", {Enter});
   sim.Then([](SimMachine& m) {
     EXPECT_EQ(m.Text(16, 14, 30), "Directory file name: NEWONE   ") << m.ScreenDump();
-    m.Key(key::End);
+    // The cursor stands after the name, so typing continues it.
+    EXPECT_EQ(m.Video().GetCursor().col, 41);
     m.Type("2\r");
   });
+  ThenSee("Enter directory; may include path", {}, true);  // a name that fits: no word of cutting
   ThenHighlighted("No...return to previous menu", {Enter}, Question);
   ThenHighlighted("Enter a new directory name", {Esc});
   ThenHighlighted("Return to previous menu", {Enter});

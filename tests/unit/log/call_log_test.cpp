@@ -14,6 +14,7 @@
 
 #include "platform/keys.h"
 #include "support/fixture.h"
+#include "support/unprivileged.h"
 #include "tx66/log/call_log.h"
 #include "tx66/toolkit/screen.h"
 #include <sys/stat.h>
@@ -93,11 +94,13 @@ TEST_F(CallLogTest, AMissingFolderCannotBeOpened) {
 }
 
 TEST_F(CallLogTest, AReadOnlyLogCannotBeWritten) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
   dir.Write("TELOX.LOG", kHeader);
   ASSERT_EQ(chmod(dir.File("TELOX.LOG").c_str(), 0444), 0);
-  ThenFailure("   Can not write to log file    ");
-  EXPECT_NE(LogSmith(), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // an ordinary user may look in
+  EXPECT_TRUE(AsOrdinaryUser([this] {
+    ThenFailure("   Can not write to log file    ");
+    EXPECT_NE(LogSmith(), 0);
+  }));
   EXPECT_EQ(Log(), kHeader);
   EXPECT_FALSE(AlertSounded());
 }

@@ -14,6 +14,7 @@
 #include "formats/directory_record.h"
 #include "formats/log_line.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 #include "txport/cli.h"
 
 namespace {
@@ -211,12 +212,15 @@ TEST_F(TxportTest, OutputThatCannotBeWritten) {
   EXPECT_EQ(r.err, "txport: " + File("no/such/folder/out.vcf") + ": cannot write: Path not found\n");
   r = Txport({"import", File("DEMO.DIR"), "-d", File("no/such/HOME.DIR")});
   EXPECT_EQ(r.status, 1);
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
   std::filesystem::create_directory(File("ro"));
-  ::chmod(File("ro").c_str(), 0555);
-  r = Txport({"export", File("DEMO.DIR"), "-o", File("ro/out.vcf")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "txport: " + File("ro/out.vcf") + ": cannot write: Permission denied\n");
+  ASSERT_EQ(::chmod(File("ro").c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);  // an ordinary user may look in
+  EXPECT_TRUE(AsOrdinaryUser([this] {
+    const Result denied = Txport({"export", File("DEMO.DIR"), "-o", File("ro/out.vcf")});
+    EXPECT_EQ(denied.status, 1);
+    EXPECT_EQ(denied.err, "txport: " + File("ro/out.vcf") + ": cannot write: Permission denied\n");
+  }));
+  EXPECT_FALSE(dir_.Exists("ro/out.vcf"));
 }
 
 TEST_F(TxportTest, CallLogAsCsv) {
@@ -266,6 +270,17 @@ TEST_F(TxportTest, CallLogAsCsv) {
   r = Txport({"log", "/dev/zero"});  // never read: it has no end
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "txport: /dev/zero: not a regular file\n");
+}
+
+// Names from the command line reach the terminal with their invisible format
+// characters masked: a right-to-left override would show the name reversed.
+TEST_F(TxportTest, TheReportMasksInvisibleCharacters) {
+  dir_.Write("in.csv", "Name,Phone\nAnn,1\n");
+  Result r = Txport({"import", File("in.csv"), "-d", File("evil\u202Etxt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "txport: " + File("evil?txt") + ".DIR: 1 entry added, 1 in all\n");
+  r = Txport({"frob\u2067nicate"});
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "txport: unknown command frob?nicate");
 }
 
 TEST_F(TxportTest, UsageErrors) {
