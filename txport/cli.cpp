@@ -176,12 +176,10 @@ int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream
   std::string error;
   if (!dir.Read(contents, false, error)) return Fail(err, error);
   PrefixTexts prefixes;
-  bool havePrefixes = false;
   if (w.Has("prefixes")) {
     if (!ReadPrefixes(w.Get("prefixes"), prefixes, error)) return Fail(err, error);
-    havePrefixes = true;
   } else {
-    havePrefixes = dir.PrefixesBeside(prefixes);
+    dir.PrefixesBeside(prefixes);
   }
 
   std::vector<int> order(contents.entries.size());
@@ -193,10 +191,14 @@ int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream
     order = sortorder::DisplayOrder(keys);
   }
 
+  std::vector<std::string> uids;
+  EntryUids counter;
+  for (const DirectoryRecord& e : contents.entries) uids.push_back(counter.Next(e));
   std::string text = format == Format::Csv ? DirectoryCsvHeader() : std::string();
   for (int i : order) {
     const DirectoryRecord& e = contents.entries[static_cast<size_t>(i)];
-    text += format == Format::Csv ? DirectoryCsvRow(e) : VcardOf(e, havePrefixes ? &prefixes : nullptr);
+    if (format == Format::Csv) text += DirectoryCsvRow(e);
+    else AppendVcard(text, e, uids[static_cast<size_t>(i)], prefixes);
   }
   return Emit(w, text, out, err) ? ExitOk : ExitError;
 }
@@ -266,12 +268,14 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
   std::string error;
   if (!dir.Read(contents, true, error)) return Fail(err, error);
 
+  PrefixTexts prefixes;
+  dir.PrefixesBeside(prefixes);
   Messages errors;
   std::vector<Contact> contacts;
   for (const std::string& file : w.operands) ReadContacts(file, o, in, contacts, errors);
   std::vector<NewEntry> entries;
   entries.reserve(contacts.size());
-  for (const Contact& c : contacts) entries.push_back(EntryOf(c));
+  for (const Contact& c : contacts) entries.push_back(EntryOf(c, prefixes));
 
   const size_t room = contents.entries.size() < static_cast<size_t>(size) ? size - contents.entries.size() : 0;
   for (size_t i = room; i < entries.size(); ++i) {

@@ -37,15 +37,24 @@ std::string OneLine(const std::string& text, const std::string& separator) {
   return JoinNonEmpty(TextLines(text), separator);
 }
 
+// The number to store: the stored form of our own cards while the card's
+// number is still what it expands to.
+std::string PhoneToStore(const Contact& contact, const PrefixTexts& prefixes) {
+  if (!contact.storedPhone) return contact.phone;
+  std::string expanded = Utf8ToCp437(*contact.storedPhone).text;
+  ApplyPrefix(prefixes, expanded);
+  return Trim(Cp437ToUtf8(expanded)) == Trim(OneLine(contact.phone, " ")) ? *contact.storedPhone : contact.phone;
+}
+
 }  // namespace
 
-NewEntry EntryOf(const Contact& contact) {
+NewEntry EntryOf(const Contact& contact, const PrefixTexts& prefixes) {
   NewEntry e;
   e.where = contact.where;
   const std::vector<std::string> address = ThreeLines(contact.address);
   const std::string texts[] = {Trim(OneLine(contact.name, " ")), OneLine(address[0], " "),
                                OneLine(address[1], " "),         OneLine(address[2], " "),
-                               OneLine(contact.phone, " "),      OneLine(contact.note, " / ")};
+                               OneLine(PhoneToStore(contact, prefixes), " "), OneLine(contact.note, " / ")};
   for (int f = 0; f < DirectoryRecord::FieldCount; ++f) {
     Cp437Text t = Utf8ToCp437(texts[f]);
     for (const std::string& r : t.replaced) {
@@ -54,6 +63,11 @@ NewEntry EntryOf(const Contact& contact) {
     const std::string text = TrimRight(t.text);
     if (text.size() > Width) e.changes.push_back(std::string(FieldNames[f]) + " cut to 32 characters");
     e.record.SetField(f + 1, text);
+  }
+  if (!contact.notKept.empty()) {
+    std::string item = "not kept: ";
+    for (size_t i = 0; i < contact.notKept.size(); ++i) item += (i ? "; " : "") + contact.notKept[i];
+    e.changes.push_back(std::move(item));
   }
   return e;
 }

@@ -105,20 +105,20 @@ TEST_F(TxportTest, ExportInSortOrderWithPrefixes) {
             "City Library,1 Library Square,,\"Springfield, IL 62701\",555-0100,Renewals: option 2\r\n"
             "Acme Plumbing,220 Industrial Way,,\"Springfield, IL 62702\",A555-0101,\"Ask for Mike, 24h service\"\r\n");
   r = Txport({"export", File("DEMO.DIR")});
-  EXPECT_EQ(r.out.find("TEL;VALUE=text:"), std::string::npos);
+  EXPECT_NE(r.out.find("TEL:555-0143\r\nX-TELOX-PHONE:A555-0143\r\n"), std::string::npos);
 
   std::ifstream cfg(SourceFile("demo/TELOX.CFG"), std::ios::binary);
   std::stringstream s;
   s << cfg.rdbuf();
   dir_.Write("TELOX.CFG", s.str());
   r = Txport({"export", File("DEMO.DIR")});
-  EXPECT_NE(r.out.find("FN:Abbott\\, Helen\r\nN:Abbott;Helen;;;\r\nTEL;VALUE=text;PREF=1:A555-0143\r\n"
-                       "TEL;VALUE=text:9\\,555-0143\r\n"),
+  EXPECT_NE(r.out.find("FN:Abbott\\, Helen\r\nN:Abbott;Helen;;;\r\nTEL:9\\,555-0143\r\n"
+                       "X-TELOX-PHONE:A555-0143\r\n"),
             std::string::npos);
   dir_.Write("OTHER.CFG", "0,0,1,0,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"
                           "\"\"\r\n\"\"\r\n\"0-\"\r\n");
   r = Txport({"export", File("DEMO.DIR"), "--prefixes", File("OTHER.CFG")});
-  EXPECT_NE(r.out.find("TEL;VALUE=text:0-555-0143\r\n"), std::string::npos);
+  EXPECT_NE(r.out.find("TEL:0-555-0143\r\n"), std::string::npos);
 }
 
 TEST_F(TxportTest, ImportAddsThroughTheSafeRewrite) {
