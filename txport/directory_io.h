@@ -1,6 +1,7 @@
 #pragma once
 // The directory file as txport reads and rewrites it, and the other files it
 // reads and writes whole.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ class DirectoryFiles {
   // exist yet (the import creates it). False with a message for a file that
   // cannot be read or is not a directory file ("Not a valid directory file").
   bool Read(DirectoryContents& contents, bool mayBeMissing, std::string& error);
+
+  // Reads the entries one after the other in pieces, without holding the
+  // file: `each` gets every entry in file order. False with a message as Read.
+  bool Scan(const std::function<void(const DirectoryRecord&)>& each, std::string& error);
 
   // Writes the file anew with `contents` through the safe rewrite: the new
   // file as NAME.$$$ beside it (with the permissions of the old one), synced
