@@ -17,7 +17,8 @@ void ApplyPrefix(const PrefixTexts& prefixTable, std::string& phone) {
     const std::string& prefix = prefixTable[k];
     const size_t m = phone.size();  // this letter's scan stops here
     for (size_t d = 0; d < m && d < phone.size(); ++d) {
-      if (UpperChar(phone[d]) == letter) phone.replace(d, 1, prefix);
+      // The letter in either case (only a to z have another case).
+      if ((static_cast<unsigned char>(phone[d]) & 0xDF) == letter) phone.replace(d, 1, prefix);
     }
   }
 }

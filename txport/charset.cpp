@@ -129,6 +129,8 @@ std::string Cp437ToUtf8(std::string_view cp437) { return cp437::ToUtf8(cp437); }
 
 bool IsValidUtf8(std::string_view bytes) {
   for (size_t at = 0, length = 1; at < bytes.size(); at += length) {
+    length = 1;
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) continue;  // ASCII, the common case
     if (!DecodeUtf8At(bytes, at, length)) return false;
   }
   return true;

@@ -30,6 +30,14 @@ struct Line {
 };
 std::vector<Line> SplitLines(std::string_view text);
 
+// The place of the first CR or LF in `text` from `from` on; npos when none.
+inline size_t FindLineEnd(std::string_view text, size_t from = 0) {
+  for (size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') return i;
+  }
+  return std::string_view::npos;
+}
+
 // The lines of a text one after the other, from memory or from a file read in
 // pieces (UTF-8: a byte-order mark at its start goes), so that a large file
 // is never held whole. A NUL byte, a line longer than MaxLineBytes or a read

@@ -1,6 +1,7 @@
 // UIDs of directory entries: name-based UUIDs over SHA-1.
 #include "txport/uid.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -108,10 +109,35 @@ std::string EntryUid(std::string_view nameUtf8, int sameName) {
   return out;
 }
 
+int EntryUids::Count(std::string_view name) {
+  if (2 * (used_ + 1) > slots_.size()) {  // at most half full
+    std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (!s.count) continue;
+      size_t i = s.hash & (slots_.size() - 1);
+      while (slots_[i].count) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = s;
+    }
+  }
+  uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  size_t i = hash & (slots_.size() - 1);
+  for (;; i = (i + 1) & (slots_.size() - 1)) {
+    Slot& s = slots_[i];
+    if (!s.count) break;
+    if (s.hash == hash && std::string_view(names_).substr(s.at, s.length) == name) return ++s.count;
+  }
+  slots_[i] = {hash, static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()), 1};
+  names_ += name;
+  ++used_;
+  return 1;
+}
+
 std::string EntryUids::Next(const DirectoryRecord& entry) {
-  std::string name = Cp437ToUtf8(TrimRight(entry.Name));
-  const int n = ++seen_[name];
-  return EntryUid(name, n);
+  const std::string_view name = TrimRightView(entry.Name);
+  const int n = Count(name);
+  return EntryUid(Cp437ToUtf8(name), n);
 }
 
 }  // namespace txport
