@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "formats/text.h"
@@ -130,7 +132,16 @@ std::string Cp437ToUtf8(std::string_view cp437) { return cp437::ToUtf8(cp437); }
 bool IsValidUtf8(std::string_view bytes) {
   for (size_t at = 0, length = 1; at < bytes.size(); at += length) {
     length = 1;
-    if (static_cast<unsigned char>(bytes[at]) < 0x80) continue;  // ASCII, the common case
+    // ASCII, the common case, eight bytes at a time.
+    uint64_t word;
+    if (at + sizeof word <= bytes.size()) {
+      std::memcpy(&word, bytes.data() + at, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        length = sizeof word;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) continue;
     if (!DecodeUtf8At(bytes, at, length)) return false;
   }
   return true;
@@ -154,26 +165,30 @@ Cp437Text Utf8ToCp437(std::string_view utf8) {
   for (size_t i = 0; i < chars.size(); ++i) {
     char32_t c = chars[i];
     if (c == 0xFEFF) continue;  // a byte-order mark inside a text is no character
-    std::vector<char32_t> written = {c};
     // A letter followed by combining accents: the letter with that accent
     // where Latin-1 has one; other accents are dropped.
+    const size_t first = i;
     bool dropped = false;
     while (i + 1 < chars.size() && IsCombiningMark(chars[i + 1])) {
-      written.push_back(chars[++i]);
-      if (std::optional<char32_t> composed = Compose(c, chars[i]))
+      if (std::optional<char32_t> composed = Compose(c, chars[++i]))
         c = *composed;
       else
         dropped = true;
     }
+    // The characters as written, for the report of a replacement.
+    auto written = [&chars, first, last = i] {
+      return std::vector<char32_t>(chars.begin() + static_cast<std::ptrdiff_t>(first),
+                                   chars.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    };
     const bool control = c < 0x20 || c == 0x7F;
     if (const std::optional<uint8_t> byte = control ? std::nullopt : cp437::FromUnicode(c)) {
       out.text += static_cast<char>(*byte);
-      if (dropped) note(written, Utf8Of(c));
+      if (dropped) note(written(), Utf8Of(c));
       continue;
     }
     const std::string closest = Closest(c);
     out.text += closest;
-    note(written, closest);
+    note(written(), closest);
   }
   return out;
 }

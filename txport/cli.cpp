@@ -397,8 +397,8 @@ class ImportedEntries {
     for (size_t r = 1; r * length + length <= bytes_.size(); ++r) Insert(r * length);
   }
 
-  void Add(const Contact& c) {
-    NewEntry e = EntryOf(c, prefixes_);
+  void Add(Contact&& c) {
+    NewEntry e = EntryOf(std::move(c), prefixes_);
     if (!e.changes.empty()) {
       if (changes_.size() <= MostMessages) changes_.push_back(ChangeReport(e));
       else ++moreChanges_;
@@ -411,7 +411,7 @@ class ImportedEntries {
       return;
     }
     const size_t at = bytes_.size();
-    bytes_ += e.record.Encode();
+    e.record.AppendTo(bytes_);
     if (!keep_ && !Insert(at)) {
       bytes_.resize(at);
       ++skipped_;
@@ -438,7 +438,11 @@ class ImportedEntries {
   // false when an entry with the same fields is there already.
   bool Insert(size_t at) {
     const std::string_view fields = FieldsAt(at);
-    const size_t hash = std::hash<std::string_view>()(fields);
+    // The hash of the name and the number (entries that differ only
+    // elsewhere are rare); equal hashes compare all six fields.
+    const size_t hash = std::hash<std::string_view>()(fields.substr(0, DirectoryRecord::FieldWidth)) ^
+                        std::hash<std::string_view>()(fields.substr(4 * DirectoryRecord::FieldWidth,
+                                                                     DirectoryRecord::FieldWidth)) * 31;
     const size_t mask = seen_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& s = seen_[i];
@@ -587,7 +591,7 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
 
   Messages errors;
   for (const std::string& file : w.operands) {
-    ReadOperand(file, o, in, [&entries](Contact&& c) { entries.Add(c); }, errors);
+    ReadOperand(file, o, in, [&entries](Contact&& c) { entries.Add(std::move(c)); }, errors);
   }
   for (const std::string& m : entries.OverflowMessages()) {
     errors.push_back(m + ": the directory holds at most " + std::to_string(size) + " entries (--size), " +

@@ -53,11 +53,12 @@ std::string PhoneToStore(const Contact& contact, const PrefixTexts& prefixes) {
 
 }  // namespace
 
-NewEntry EntryOf(const Contact& contact, const PrefixTexts& prefixes) {
+NewEntry EntryOf(Contact contact, const PrefixTexts& prefixes) {
   NewEntry e;
-  e.where = contact.where;
-  const std::vector<std::string> address = ThreeLines(contact.address);
-  const std::string phone = PhoneToStore(contact, prefixes);
+  e.where = std::move(contact.where);
+  const std::vector<std::string> address = ThreeLines(std::move(contact.address));
+  if (contact.storedPhone) contact.phone = PhoneToStore(contact, prefixes);
+  const std::string& phone = contact.phone;
   const std::string* texts[] = {&contact.name, &address[0], &address[1], &address[2], &phone, &contact.note};
   std::string joined, cp437;
   for (int f = 0; f < DirectoryRecord::FieldCount; ++f) {

@@ -249,7 +249,9 @@ struct Property {
   std::string name;  // upper case, without its group
   std::vector<Parameter> params;
   std::string value;
-  std::string raw;   // the whole unfolded line, for a property a card written anew keeps
+  // The whole unfolded line in the card's kept lines (CardLines), for a
+  // property a card written anew keeps; length 0 for the others.
+  size_t rawAt = 0, rawLength = 0;
 
   // The value of a parameter, upper case; empty when the property has none.
   std::string Param(std::string_view wanted) const {
@@ -539,14 +541,15 @@ std::string ReportText(const std::string& text) {
 }
 
 // Builds the contact of one card from its properties.
-void CardToContact(std::vector<Property>& props, size_t count, int beginLine, const std::string& file,
+void CardToContact(std::vector<Property>& props, size_t count, std::string_view keptLines, int beginLine,
+                   const std::string& file,
                    const std::vector<NoteSource>& noteFrom, const std::function<void(Contact&&)>& take,
                    Messages& errors) {
   Contact c;
   c.where = Where(file, beginLine);
-  std::string n, org;
+  std::string org;
   int bestPreference = NoPreference + 1;
-  size_t chosenPhone = count, chosenAddress = count;
+  size_t chosenPhone = count, chosenAddress = count, nIndex = count;
   bool ok = true;
   std::vector<std::optional<std::string>> values(count);
   for (size_t i = 0; i < count; ++i) {
@@ -563,11 +566,7 @@ void CardToContact(std::vector<Property>& props, size_t count, int beginLine, co
         if (TrimView(c.name).empty()) c.name = OneLine(Unescaped(value));
         break;
       case Kind::N:
-        if (n.empty()) {
-          const std::vector<std::string> parts = Components(value);
-          const std::string given = JoinNonEmpty({Component(parts, 1), Component(parts, 2)}, " ");
-          n = JoinNonEmpty({Component(parts, 0), given}, ", ");
-        }
+        if (nIndex == count) nIndex = i;  // read only when the card has no FN
         break;
       case Kind::Adr:
         if (chosenAddress == count) {
@@ -605,7 +604,11 @@ void CardToContact(std::vector<Property>& props, size_t count, int beginLine, co
     }
   }
   if (!ok) return;
-  if (TrimView(c.name).empty()) c.name = n;
+  if (TrimView(c.name).empty() && nIndex < count) {
+    const std::vector<std::string> parts = Components(*values[nIndex]);
+    const std::string given = JoinNonEmpty({Component(parts, 1), Component(parts, 2)}, " ");
+    c.name = JoinNonEmpty({Component(parts, 0), given}, ", ");
+  }
   const bool nameFromOrg = TrimView(c.name).empty();
   if (nameFromOrg) c.name = org;
   if (TrimView(c.name).empty()) {
@@ -621,7 +624,7 @@ void CardToContact(std::vector<Property>& props, size_t count, int beginLine, co
   for (size_t i = 0; i < count; ++i) {
     Property& p = props[i];
     const bool chosen = i == chosenPhone || i == chosenAddress;
-    if (!chosen && !(p.known && p.known->kind == Kind::Card) && !p.raw.empty()) c.otherLines.push_back(std::move(p.raw));
+    if (!chosen && p.rawLength) c.otherLines.emplace_back(keptLines.substr(p.rawAt, p.rawLength));
     if (!p.known || !p.known->reported || chosen) continue;
     if (p.known->kind == Kind::Org && nameFromOrg) continue;
     std::string shown = values[i] ? ShownValue(p, *values[i]) : std::string();
@@ -670,7 +673,8 @@ void ReadVcards(LineReader& lines, const std::string& file, const std::vector<No
   bool afterBase64 = false;  // vCard 2.1 lets base64 data run on unindented lines
   bool version21 = false;
   std::vector<Property> props;
-  size_t count = 0;  // the properties of the card so far (props holds spares)
+  size_t count = 0;        // the properties of the card so far (props holds spares)
+  std::string keptLines;   // the lines of the card's properties that a card written anew keeps
   auto unclosed = [&] { errors.push_back(Where(file, beginLine) + ": the card has no END:VCARD"); };
 
   // One logical line: the unfolded content line and the number of its first
@@ -682,6 +686,7 @@ void ReadVcards(LineReader& lines, const std::string& file, const std::vector<No
       inCard = true;
       beginLine = number;
       count = 0;
+      keptLines.clear();
       afterBase64 = false;
       version21 = false;
       return;
@@ -691,7 +696,7 @@ void ReadVcards(LineReader& lines, const std::string& file, const std::vector<No
       return;
     }
     if (EqualsNoCase(line, CardEnd)) {
-      CardToContact(props, count, beginLine, file, noteFrom, take, errors);
+      CardToContact(props, count, keptLines, beginLine, file, noteFrom, take, errors);
       inCard = false;
       return;
     }
@@ -711,8 +716,9 @@ void ReadVcards(LineReader& lines, const std::string& file, const std::vector<No
     // The card writer writes these itself: no line of theirs to keep.
     const bool written = p.known && p.known->kind != Kind::Tel && p.known->kind != Kind::Adr &&
                          p.known->kind != Kind::Org && p.known->kind != Kind::Other && p.known->kind != Kind::Data;
-    if (!written) p.raw = text;
-    else p.raw.clear();
+    p.rawAt = keptLines.size();
+    p.rawLength = written ? 0 : text.size();
+    if (!written) keptLines += text;
     ++count;
   };
 
