@@ -154,7 +154,6 @@ Cp437Text Utf8ToCp437(std::string_view utf8) {
     out.text = std::string(utf8);
     return out;
   }
-  const std::vector<char32_t> chars = Decode(utf8);
   auto note = [&out](const std::vector<char32_t>& from, const std::string& to) {
     const std::string pair =
         Printable(from) + " as " + (to == " " ? "a blank" : to.empty() ? "nothing" : to);
@@ -162,24 +161,39 @@ Cp437Text Utf8ToCp437(std::string_view utf8) {
       out.replaced.push_back(pair);
     }
   };
-  for (size_t i = 0; i < chars.size(); ++i) {
-    char32_t c = chars[i];
+  auto next = [&utf8](size_t& at) {
+    size_t length = 1;
+    const char32_t c = DecodeUtf8At(utf8, at, length).value_or(U'?');
+    at += length;
+    return c;
+  };
+  out.text.reserve(utf8.size());
+  for (size_t at = 0; at < utf8.size();) {
+    // Printable ASCII stays, unless a combining mark (U+0300 to U+036F, lead
+    // byte CC or CD) follows it.
+    const bool markNext = at + 1 < utf8.size() && (utf8[at + 1] == '\xCC' || utf8[at + 1] == '\xCD');
+    if (const char b = utf8[at]; b >= 0x20 && b < 0x7F && !markNext) {
+      out.text += b;
+      ++at;
+      continue;
+    }
+    const size_t first = at;
+    char32_t c = next(at);
     if (c == 0xFEFF) continue;  // a byte-order mark inside a text is no character
     // A letter followed by combining accents: the letter with that accent
     // where Latin-1 has one; other accents are dropped.
-    const size_t first = i;
     bool dropped = false;
-    while (i + 1 < chars.size() && IsCombiningMark(chars[i + 1])) {
-      if (std::optional<char32_t> composed = Compose(c, chars[++i]))
+    for (size_t after = at; after < utf8.size(); after = at) {
+      const char32_t mark = next(after);
+      if (!IsCombiningMark(mark)) break;
+      at = after;
+      if (std::optional<char32_t> composed = Compose(c, mark))
         c = *composed;
       else
         dropped = true;
     }
     // The characters as written, for the report of a replacement.
-    auto written = [&chars, first, last = i] {
-      return std::vector<char32_t>(chars.begin() + static_cast<std::ptrdiff_t>(first),
-                                   chars.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-    };
+    auto written = [&utf8, first, last = at] { return Decode(utf8.substr(first, last - first)); };
     const bool control = c < 0x20 || c == 0x7F;
     if (const std::optional<uint8_t> byte = control ? std::nullopt : cp437::FromUnicode(c)) {
       out.text += static_cast<char>(*byte);

@@ -408,26 +408,36 @@ std::optional<std::string> ValueText(Property& p, const std::string& file, Messa
 // The components of a value split at the semicolons that are not escaped,
 // each with its escapes undone (\n a line end, \, \; \\ \: the character;
 // any other backslash stays).
-std::vector<std::string> Components(std::string_view v) {
-  std::vector<std::string> parts(1);
+void SplitComponents(std::string_view v, std::vector<std::string>& parts) {
+  // The strings of `parts` are reused: a card after card allocates nothing.
+  size_t count = 1;
+  if (parts.empty()) parts.emplace_back();
+  parts[0].clear();
   for (size_t i = 0; i < v.size(); ++i) {
     const char c = v[i];
     if (c == '\\' && i + 1 < v.size()) {
       const char n = v[++i];
       if (n == 'n' || n == 'N') {
-        parts.back() += '\n';
+        parts[count - 1] += '\n';
       } else if (n == ',' || n == ';' || n == '\\' || n == ':') {
-        parts.back() += n;
+        parts[count - 1] += n;
       } else {
-        parts.back() += c;
-        parts.back() += n;
+        parts[count - 1] += c;
+        parts[count - 1] += n;
       }
     } else if (c == ';') {
-      parts.emplace_back();
+      if (parts.size() <= count) parts.emplace_back();
+      parts[count++].clear();
     } else {
-      parts.back() += c;
+      parts[count - 1] += c;
     }
   }
+  parts.resize(count);
+}
+
+std::vector<std::string> Components(std::string_view v) {
+  std::vector<std::string> parts;
+  SplitComponents(v, parts);
   return parts;
 }
 
@@ -482,11 +492,17 @@ std::vector<std::string> AddressLines(const std::vector<std::string>& adr) {
   for (size_t i : {0, 1}) {
     if (!TrimView(part(i)).empty()) lines.push_back(part(i));
   }
-  const std::string& street = part(2);
-  if (FindLineEnd(street) == std::string::npos) {
-    if (!street.empty()) lines.push_back(street);
-  } else {
-    for (std::string& l : TextLines(street)) lines.push_back(std::move(l));
+  // The street lines, as TextLines gives them.
+  const std::string_view street = part(2);
+  for (size_t at = 0; !street.empty();) {
+    const size_t end = FindLineEnd(street, at);
+    lines.emplace_back(street.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    if (end == std::string_view::npos) break;
+    at = end + (street[end] == '\r' && end + 1 < street.size() && street[end + 1] == '\n' ? 2 : 1);
+    if (at == street.size()) {
+      lines.emplace_back();
+      break;
+    }
   }
   std::string regionCode, city;
   join(regionCode, part(4), " ");
@@ -570,7 +586,9 @@ void CardToContact(std::vector<Property>& props, size_t count, std::string_view 
         break;
       case Kind::Adr:
         if (chosenAddress == count) {
-          c.address = AddressLines(Components(value));
+          static thread_local std::vector<std::string> parts;
+          SplitComponents(value, parts);
+          c.address = AddressLines(parts);
           chosenAddress = i;
         }
         break;
