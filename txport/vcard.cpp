@@ -238,7 +238,7 @@ constexpr KnownProperty KnownProperties[] = {
 
 const KnownProperty* KnownOf(std::string_view name) {
   for (const KnownProperty& k : KnownProperties) {
-    if (k.name == name) return &k;
+    if (k.name.size() == name.size() && k.name[0] == name[0] && k.name == name) return &k;
   }
   return nullptr;
 }
@@ -325,7 +325,7 @@ bool ParseProperty(std::string_view s, int line, Property& p) {
   if (nameEnd == s.size() || nameEnd == 0) return false;
   p.line = line;
   p.name.assign(TrimView(s.substr(0, nameEnd)));
-  for (char& c : p.name) c = UpperChar(c);
+  for (char& c : p.name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
   if (const size_t dot = p.name.rfind('.'); dot != std::string::npos) p.name.erase(0, dot + 1);  // item1.TEL
   p.known = KnownOf(p.name);
   p.params.clear();
