@@ -312,9 +312,12 @@ bool EqualsNoCase(std::string_view s, std::string_view other) {
 }
 
 bool IsQuotedPrintable(std::string_view text) {
+  // Most lines have no parameters: the name ends at ":" and nothing is copied.
+  size_t end = 0;
+  while (end < text.size() && text[end] != ':' && text[end] != ';') ++end;
+  if (end == text.size() || text[end] == ':') return false;
   const std::string_view head = text.substr(0, text.find(':'));
-  // Most lines have no parameters: no copy for them.
-  return head.find(';') != std::string_view::npos && Upper(head).find("QUOTED-PRINTABLE") != std::string::npos;
+  return Upper(head).find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
 // Splits a content line into name, parameters and value. False when the line
