@@ -24,6 +24,14 @@ const char* const PhoneColumns[] = {"phone",        "phone 1 - value", "primary 
                                     "home phone",   "business phone",  "work phone",    "mobile number",
                                     "phone number", "telephone",       "phone 2 - value"};
 const char* const NoteColumns[] = {"note", "notes"};
+const char* const StoredPhoneColumns[] = {"stored phone"};
+const char* const OrgColumns[] = {"organization name", "organization 1 - name", "company", "organization",
+                                  "organisation"};
+const char* const EmailColumns[] = {"e-mail 1 - value", "e-mail address", "email", "e-mail", "primary email",
+                                    "email address"};
+const char* const UrlColumns[] = {"website 1 - value", "web page", "website", "url"};
+const char* const BirthdayColumns[] = {"birthday"};
+const char* const TitleColumns[] = {"organization 1 - title", "job title", "title"};
 
 // One way of writing an address over several columns.
 struct AddressColumns {
@@ -77,19 +85,103 @@ std::string Cell(const std::vector<std::string>& row, std::optional<size_t> i) {
   return i && *i < row.size() ? row[*i] : std::string();
 }
 
-// The first of the columns that is not empty in the row.
-std::string FirstOf(const std::vector<std::string>& row, const std::vector<size_t>& columns) {
-  for (size_t i : columns) {
-    if (!Trim(Cell(row, i)).empty()) return Cell(row, i);
+// The columns of a directory field: none, one, or several joined by a blank.
+using Columns = std::vector<size_t>;
+
+// Column numbers as --map gives them: "3" or "2+1", counted from 1.
+std::optional<Columns> ColumnNumbers(const std::string& spec) {
+  Columns out;
+  size_t at = 0;
+  while (at <= spec.size()) {
+    const size_t end = std::min(spec.find('+', at), spec.size());
+    const std::string n = Trim(spec.substr(at, end - at));
+    if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1) {
+      return std::nullopt;
+    }
+    out.push_back(static_cast<size_t>(std::stoi(n) - 1));
+    at = end + 1;
   }
-  return std::string();
+  return out;
 }
+
+// The columns of each directory field: from --map, else by the field's own
+// name.
+std::array<Columns, DirectoryRecord::FieldCount> DirectColumns(const Header& h, const CsvOptions& o,
+                                                               const std::string& file, Messages& errors) {
+  std::array<Columns, DirectoryRecord::FieldCount> columns;
+  for (size_t f = 0; f < FieldNames.size(); ++f) {
+    if (auto i = h.Find(FieldNames[f])) columns[f] = {*i};
+  }
+  for (const auto& [field, column] : o.map) {
+    size_t f = 0;
+    while (f < FieldNames.size() && Upper(FieldNames[f]) != Upper(field)) ++f;
+    if (f == FieldNames.size()) {
+      errors.push_back("--map: " + field + " is not a field (Name, Address1, Address2, Address3, Phone, Note)");
+    } else if (auto i = h.Find(column)) {
+      columns[f] = {*i};
+    } else if (auto numbers = ColumnNumbers(column)) {
+      columns[f] = *numbers;
+    } else {
+      errors.push_back((o.header ? Where(file, 1) + ": no column " : "--map: not a column number: ") + column +
+                       " for --map " + field);
+    }
+  }
+  return columns;
+}
+
+// The cells of a row as they are used: what no field took is reported.
+class RowCells {
+ public:
+  explicit RowCells(const std::vector<std::string>& row) : row_(row), used_(row.size()) {}
+  std::string Cell(std::optional<size_t> i) {
+    if (!i || *i >= row_.size()) return std::string();
+    used_[*i] = true;
+    return row_[*i];
+  }
+  // The cells of the columns joined by a blank.
+  std::string Cells(const Columns& columns) {
+    std::string out;
+    for (size_t i : columns) {
+      const std::string c = Trim(Cell(i));
+      if (!c.empty()) out += (out.empty() ? "" : " ") + c;
+    }
+    return columns.size() == 1 ? Cell(columns[0]) : out;
+  }
+  // The first of the columns that is not empty in the row.
+  std::string FirstOf(const std::vector<size_t>& columns) {
+    for (size_t i : columns) {
+      if (i < row_.size() && !Trim(row_[i]).empty()) return Cell(i);
+    }
+    return std::string();
+  }
+  // The cells with text that nothing used, as "COLUMN text".
+  std::vector<std::string> NotUsed(const std::vector<std::string>& names) const {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < row_.size(); ++i) {
+      if (used_[i] || Trim(row_[i]).empty()) continue;
+      const std::string name = i < names.size() && !Trim(names[i]).empty() ? Trim(names[i]) : "column " + std::to_string(i + 1);
+      const std::string u = Upper(name);
+      if (u.size() > 8 && (u.compare(u.size() - 8, 8, " - LABEL") == 0 || u.compare(u.size() - 7, 7, " - TYPE") == 0)) continue;
+      std::string text = JoinNonEmpty(TextLines(row_[i]), " / ");
+      out.push_back(name + " " + text);
+    }
+    return out;
+  }
+  void Use(size_t i) {
+    if (i < used_.size()) used_[i] = true;
+  }
+
+ private:
+  const std::vector<std::string>& row_;
+  std::vector<bool> used_;
+};
 
 // The address lines of a row in one of the address groups: the first group
 // with a street (or a formatted address) in the row, else the first group that
 // has anything in it. Groups share columns (a home city), so a street decides.
-std::vector<std::string> AddressOf(const Header& h, const std::vector<std::string>& row) {
-  auto cell = [&](const char* name) { return name ? Trim(Cell(row, h.Find(name))) : std::string(); };
+std::vector<std::string> AddressOf(const Header& h, const std::vector<std::string>& row, RowCells& cells) {
+  auto peek = [&](const char* name) { return name ? Trim(Cell(row, h.Find(name))) : std::string(); };
+  auto cell = [&](const char* name) { return name ? Trim(cells.Cell(h.Find(name))) : std::string(); };
   auto linesOf = [&](const AddressColumns& g) {
     if (const std::string formatted = cell(g.formatted); !formatted.empty()) return TextLines(formatted);
     std::vector<std::string> lines;
@@ -104,33 +196,14 @@ std::vector<std::string> AddressOf(const Header& h, const std::vector<std::strin
     return lines;
   };
   for (const AddressColumns& g : AddressGroups) {
-    if (!cell(g.formatted).empty() || !cell(g.street[0]).empty()) return linesOf(g);
+    if (!peek(g.formatted).empty() || !peek(g.street[0]).empty()) return linesOf(g);
   }
   for (const AddressColumns& g : AddressGroups) {
-    if (std::vector<std::string> lines = linesOf(g); !lines.empty()) return lines;
+    const bool any = !peek(g.city).empty() || !peek(g.region).empty() || !peek(g.postalCode).empty() ||
+                     !peek(g.country).empty();
+    if (any) return linesOf(g);
   }
   return {};
-}
-
-// The columns of each directory field: from --map, else by the field's own
-// name.
-std::array<std::optional<size_t>, DirectoryRecord::FieldCount> DirectColumns(const Header& h, const ColumnMap& map,
-                                                                             const std::string& file,
-                                                                             Messages& errors) {
-  std::array<std::optional<size_t>, DirectoryRecord::FieldCount> columns;
-  for (size_t f = 0; f < FieldNames.size(); ++f) columns[f] = h.Find(FieldNames[f]);
-  for (const auto& [field, column] : map) {
-    size_t f = 0;
-    while (f < FieldNames.size() && Upper(FieldNames[f]) != Upper(field)) ++f;
-    if (f == FieldNames.size()) {
-      errors.push_back("--map: " + field + " is not a field (Name, Address1, Address2, Address3, Phone, Note)");
-    } else if (auto i = h.Find(column)) {
-      columns[f] = i;
-    } else {
-      errors.push_back(Where(file, 1) + ": no column " + column + " for --map " + field);
-    }
-  }
-  return columns;
 }
 
 }  // namespace
@@ -154,11 +227,21 @@ std::string CsvRow(const std::vector<std::string>& fields) {
   return row + "\r\n";
 }
 
-std::string DirectoryCsvHeader() { return CsvRow({FieldNames.begin(), FieldNames.end()}); }
+std::string DirectoryCsvHeader() {
+  return CsvRow({FieldNames[0], FieldNames[1], FieldNames[2], FieldNames[3], FieldNames[4], "Stored phone",
+                 FieldNames[5]});
+}
 
-std::string DirectoryCsvRow(const DirectoryRecord& entry) {
+std::string DirectoryCsvRow(const DirectoryRecord& entry, const PrefixTexts& prefixes) {
   std::vector<std::string> fields;
-  for (int f = 1; f <= DirectoryRecord::FieldCount; ++f) fields.push_back(Cp437ToUtf8(TrimRight(entry.Field(f))));
+  for (int f = 1; f <= DirectoryRecord::FieldCount; ++f) {
+    if (f == 5) {
+      std::string dialable(TrimRightView(entry.Phone));
+      ApplyPrefix(prefixes, dialable);
+      fields.push_back(Cp437ToUtf8(dialable));
+    }
+    fields.push_back(Cp437ToUtf8(TrimRightView(entry.Field(f))));
+  }
   return CsvRow(fields);
 }
 
@@ -210,25 +293,33 @@ bool ParseCsv(std::string_view text, const std::string& file, std::vector<CsvRec
   return true;
 }
 
-void ReadCsvContacts(std::string_view text, const std::string& file, const ColumnMap& map,
+void ReadCsvContacts(std::string_view text, const std::string& file, const CsvOptions& o,
                      std::vector<Contact>& contacts, Messages& errors) {
   std::vector<CsvRecord> rows;
   if (!ParseCsv(text, file, rows, errors)) return;
   if (rows.empty()) return;
-  const Header h(rows[0].fields);
-  const size_t width = rows[0].fields.size();
+  const std::vector<std::string> names = o.header ? rows[0].fields : std::vector<std::string>();
+  const Header h(names);
+  size_t width = names.size();
+  if (!o.header) {
+    for (const CsvRecord& r : rows) width = std::max(width, r.fields.size());
+  }
   const size_t before = errors.size();
-  const auto direct = DirectColumns(h, map, file, errors);
-  const std::vector<size_t> names = h.FindAll(NameColumns), given = h.FindAll(GivenColumns),
+  const auto direct = DirectColumns(h, o, file, errors);
+  const std::vector<size_t> nameColumns = h.FindAll(NameColumns), given = h.FindAll(GivenColumns),
                             middle = h.FindAll(MiddleColumns), family = h.FindAll(FamilyColumns),
-                            phones = h.FindAll(PhoneColumns), notes = h.FindAll(NoteColumns);
-  const bool ownAddress = direct[1] || direct[2] || direct[3];
-  if (!direct[0] && names.empty() && given.empty() && family.empty()) {
-    errors.push_back(Where(file, 1) + ": no column for the name (use --map Name=COLUMN)");
+                            phones = h.FindAll(PhoneColumns), notes = h.FindAll(NoteColumns),
+                            orgs = h.FindAll(OrgColumns), stored = h.FindAll(StoredPhoneColumns);
+  const std::vector<size_t> sources[] = {orgs, h.FindAll(EmailColumns), h.FindAll(UrlColumns),
+                                         h.FindAll(BirthdayColumns), h.FindAll(TitleColumns), phones};
+  const bool ownAddress = !direct[1].empty() || !direct[2].empty() || !direct[3].empty();
+  if (errors.size() == before && direct[0].empty() && nameColumns.empty() && given.empty() && family.empty() && orgs.empty()) {
+    errors.push_back(o.header ? Where(file, 1) + ": no column for the name (use --map Name=COLUMN)"
+                              : file + ": without a header the columns need --map (Name=1,Phone=3 ...)");
   }
   if (errors.size() != before) return;
 
-  for (size_t r = 1; r < rows.size(); ++r) {
+  for (size_t r = o.header ? 1 : 0; r < rows.size(); ++r) {
     const std::vector<std::string>& row = rows[r].fields;
     const std::string where = Where(file, rows[r].line);
     if (row.size() > width) {
@@ -246,25 +337,39 @@ void ReadCsvContacts(std::string_view text, const std::string& file, const Colum
       continue;
     }
 
+    RowCells cells(row);
     Contact c;
     c.where = where;
-    c.name = direct[0] ? Cell(row, direct[0]) : FirstOf(row, names);
+    c.name = !direct[0].empty() ? cells.Cells(direct[0]) : cells.FirstOf(nameColumns);
     if (Trim(c.name).empty()) {
-      const std::string first = JoinNonEmpty({FirstOf(row, given), FirstOf(row, middle)}, " ");
-      c.name = JoinNonEmpty({FirstOf(row, family), first}, ", ");
+      const std::string first = JoinNonEmpty({cells.FirstOf(given), cells.FirstOf(middle)}, " ");
+      c.name = JoinNonEmpty({cells.FirstOf(family), first}, ", ");
     }
+    if (Trim(c.name).empty()) c.name = cells.FirstOf(orgs);  // a company without a person
     if (Trim(c.name).empty()) {
       errors.push_back(where + ": the row has no name");
       continue;
     }
     if (ownAddress) {
-      c.address = {Cell(row, direct[1]), Cell(row, direct[2]), Cell(row, direct[3])};
+      c.address = {cells.Cells(direct[1]), cells.Cells(direct[2]), cells.Cells(direct[3])};
     } else {
-      c.address = AddressOf(h, row);
+      c.address = AddressOf(h, row, cells);
     }
-    c.phone = direct[4] ? Cell(row, direct[4]) : FirstOf(row, phones);
+    c.phone = !direct[4].empty() ? cells.Cells(direct[4]) : cells.FirstOf(phones);
     if (const size_t more = c.phone.find(" ::: "); more != std::string::npos) c.phone.erase(more);  // several numbers
-    c.note = direct[5] ? Cell(row, direct[5]) : FirstOf(row, notes);
+    if (!stored.empty() && direct[4].size() == 1 && h.Find(FieldNames[4]) == direct[4][0]) {
+      c.storedPhone = cells.Cell(stored[0]);
+    }
+    c.note = !direct[5].empty() ? cells.Cells(direct[5]) : cells.FirstOf(notes);
+    if (Trim(c.note).empty()) {
+      for (NoteSource s : o.noteFrom) {
+        if (std::string from = cells.FirstOf(sources[static_cast<int>(s)]); !Trim(from).empty()) {
+          c.note = JoinNonEmpty(TextLines(from), " / ");
+          break;
+        }
+      }
+    }
+    c.notKept = cells.NotUsed(names);
     contacts.push_back(std::move(c));
   }
 }

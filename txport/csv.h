@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "formats/directory_record.h"
+#include "formats/prefix.h"
 #include "txport/contact.h"
+#include "txport/vcard.h"
 
 namespace txport {
 
@@ -16,10 +18,12 @@ namespace txport {
 // they begin or end with a blank, which readers may drop).
 std::string CsvRow(const std::vector<std::string>& fields);
 
-// The header row of the directory export.
+// The header row of the directory export:
+// Name,Address1,Address2,Address3,Phone,Stored phone,Note.
 std::string DirectoryCsvHeader();
-// The row of one entry: the six fields without trailing blanks, UTF-8.
-std::string DirectoryCsvRow(const DirectoryRecord& entry);
+// The row of one entry: the fields without trailing blanks, UTF-8; Phone the
+// number as tx66 dials it (`prefixes` applied), Stored phone as in the file.
+std::string DirectoryCsvRow(const DirectoryRecord& entry, const PrefixTexts& prefixes);
 
 // A row read from a CSV text, with the number of the line it begins on.
 struct CsvRecord {
@@ -31,16 +35,26 @@ struct CsvRecord {
 bool ParseCsv(std::string_view text, const std::string& file, std::vector<CsvRecord>& rows, Messages& errors);
 
 // The columns for the fields of an entry chosen by --map: field name (Name,
-// Address1, Address2, Address3, Phone, Note; any case) to column name.
+// Address1, Address2, Address3, Phone, Note; any case) to a column name, or
+// to column numbers counted from 1 ("3", or "2+1" for the cells of columns 2
+// and 1 joined by a blank).
 using ColumnMap = std::map<std::string, std::string>;
 
-// Reads the contacts of a CSV file with a header row (already UTF-8): the
-// columns of the directory export, the column names of the common contact
-// exports (given, middle and family name, "Phone 1 - Value" and other phone
+struct CsvOptions {
+  ColumnMap map;
+  bool header = true;  // false: every row is data, columns only by number
+  std::vector<NoteSource> noteFrom;
+};
+
+// Reads the contacts of a CSV file (already UTF-8): the columns of the
+// directory export, the column names of the common contact exports (given,
+// middle and family name, organisation, "Phone 1 - Value" and other phone
 // columns, formatted or split addresses, notes), matched case-insensitively,
-// and `map` for anything else. A row with more fields than the header or
-// without a name gives a message; empty rows are skipped.
-void ReadCsvContacts(std::string_view text, const std::string& file, const ColumnMap& map,
+// and `map` for anything else. A row without a person's name takes the
+// organisation as its name; the other cells with text are listed in notKept.
+// A row with more fields than the header or without any name gives a
+// message; empty rows are skipped.
+void ReadCsvContacts(std::string_view text, const std::string& file, const CsvOptions& options,
                      std::vector<Contact>& contacts, Messages& errors);
 
 }  // namespace txport

@@ -108,6 +108,51 @@ bool DirectoryFiles::Lock(std::string& error) {
   return LockForChange(files_, path_, path_, error) != err::PermissionDenied;
 }
 
+bool DirectoryFiles::Scan(const std::function<void(const DirectoryRecord&)>& each, std::string& error) {
+  if (!files_.Exists(path_)) {
+    error = path_ + ": no such directory file";
+    return false;
+  }
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  constexpr size_t length = DirectoryRecord::RecordLength;
+  constexpr size_t piece = length * 512;
+  std::string buffer(piece, '\0');
+  size_t held = 0, records = 0;
+  DirectoryRecord record;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data() + held, piece - held);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = path_ + ": " + std::strerror(errno);
+      break;
+    }
+    held += static_cast<size_t>(n);
+    size_t at = 0;
+    for (; held - at >= length; at += length, ++records) {
+      const std::string_view bytes = std::string_view(buffer).substr(at, length);
+      if (records == 0) {
+        if (!IsDirectoryHeader(bytes)) error = path_ + ": Not a valid directory file";
+      } else {
+        DecodeInto(bytes, record);
+        each(record);
+      }
+      if (!error.empty()) break;
+    }
+    if (!error.empty()) break;
+    std::memmove(buffer.data(), buffer.data() + at, held - at);
+    held -= at;
+    if (n == 0) break;
+  }
+  if (error.empty() && records == 0) error = path_ + ": Not a valid directory file";
+  ::close(fd);
+  return error.empty();
+}
+
+
 bool DirectoryFiles::Rewrite(const DirectoryContents& before, const std::string& contents, std::string& error,
                              std::string& warning) {
   // A program that does not take the lock (an older one, or one on a file

@@ -1,6 +1,7 @@
 #pragma once
 // The directory file as txport reads and rewrites it, and the other files it
 // reads and writes whole.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ class DirectoryFiles {
   // exist yet (the import creates it). False with a message for a file that
   // cannot be read or is not a directory file ("Not a valid directory file").
   bool Read(DirectoryContents& contents, bool mayBeMissing, std::string& error);
+
+  // Reads the entries one after the other in pieces, without holding the
+  // file: `each` gets every entry in file order. False with a message as Read.
+  bool Scan(const std::function<void(const DirectoryRecord&)>& each, std::string& error);
 
   // Takes the directory file's lock, which tx66 holds while it has the file
   // open, and keeps it until the end of the program. False with a message

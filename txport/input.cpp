@@ -1,6 +1,11 @@
 // Input files made ready for reading.
 #include "txport/input.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "formats/text.h"
 #include "txport/charset.h"
 
@@ -59,18 +64,89 @@ bool PrepareInput(std::string_view bytes, const std::string& file, const std::st
   } else {
     text = std::string(bytes);
   }
-  for (const Line& line : SplitLines(text)) {
+  LineReader lines(text, file);
+  Line line;
+  while (lines.Next(line)) {
+  }
+  if (lines.Error().empty()) return true;
+  errors.push_back(lines.Error());
+  return false;
+}
+
+bool NeedsConversion(std::string_view head, const std::string& charset) {
+  return head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF" || (!charset.empty() && !IsUtf8Name(charset));
+}
+
+namespace {
+constexpr size_t PieceBytes = size_t{1} << 18;
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
+}  // namespace
+
+LineReader::LineReader(std::string_view text, std::string file) : data_(text), file_(std::move(file)) {
+  if (data_.substr(0, 3) == Utf8Mark) at_ = 3;
+}
+
+LineReader::LineReader(int fd, std::string file) : fd_(fd), eof_(false), file_(std::move(file)) {
+  Fill();
+  if (data_.substr(0, 3) == Utf8Mark) at_ = 3;
+}
+
+bool LineReader::Fill() {
+  if (eof_) return false;
+  buffer_.erase(0, at_);
+  at_ = 0;
+  const size_t had = buffer_.size();
+  buffer_.resize(had + PieceBytes);
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer_.data() + had, PieceBytes);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    error_ = file_ + ": " + std::strerror(errno);
+    n = 0;
+  }
+  buffer_.resize(had + static_cast<size_t>(n));
+  if (n == 0) eof_ = true;
+  data_ = buffer_;
+  return n > 0;
+}
+
+std::string_view LineReader::Head() {
+  while (!eof_ && data_.size() - at_ < PieceBytes) Fill();
+  return data_.substr(at_);
+}
+
+bool LineReader::Next(Line& line) {
+  if (!error_.empty()) return false;
+  for (;;) {
+    const size_t end = FindLineEnd(data_, at_);
+    // A CR at the end of what is held may be the first half of a CR LF.
+    if (end == std::string_view::npos || (data_[end] == '\r' && end + 1 == data_.size())) {
+      if (!eof_) {
+        if (data_.size() - at_ > MaxLineBytes) {
+          error_ = Where(file_, number_ + 1) + ": a line longer than " + std::to_string(MaxLineBytes) + " bytes";
+          return false;
+        }
+        Fill();
+        if (!error_.empty()) return false;
+        continue;
+      }
+      if (end == std::string_view::npos && at_ >= data_.size()) return false;
+    }
+    const size_t stop = end == std::string_view::npos ? data_.size() : end;
+    line.number = ++number_;
+    line.text = data_.substr(at_, stop - at_);
+    at_ = stop == data_.size() ? stop : stop + ((data_[stop] == '\r' && stop + 1 < data_.size() && data_[stop + 1] == '\n') ? 2 : 1);
     if (line.text.find('\0') != std::string_view::npos) {
-      errors.push_back(Where(file, line.number) + ": a NUL byte; this is not a text file");
+      error_ = Where(file_, line.number) + ": a NUL byte; this is not a text file";
       return false;
     }
     if (line.text.size() > MaxLineBytes) {
-      errors.push_back(Where(file, line.number) + ": a line longer than " + std::to_string(MaxLineBytes) +
-                       " bytes");
+      error_ = Where(file_, line.number) + ": a line longer than " + std::to_string(MaxLineBytes) + " bytes";
       return false;
     }
+    return true;
   }
-  return true;
 }
 
 }  // namespace txport

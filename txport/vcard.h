@@ -1,6 +1,8 @@
 #pragma once
-// vCard: the export of directory entries as vCard 4.0 and the reader of the
-// vCard 2.1, 3.0 and 4.0 files phones and mail programs write.
+// vCard: the cards of directory entries (vCard 3.0, RFC 2426, by default;
+// 4.0, RFC 6350) and the reader of the vCard 2.1, 3.0 and 4.0 files phones,
+// mail programs and address books write.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,28 +10,62 @@
 #include "formats/directory_record.h"
 #include "formats/prefix.h"
 #include "txport/contact.h"
+#include "txport/input.h"
+#include "txport/uid.h"
 
 namespace txport {
 
-// The card of one entry, lines ended by CR LF and folded at 75 octets, UTF-8:
-// FN the Name; N when the name reads "Last, First"; TEL the number as stored
-// (preferred) and, when `prefixTable` is given and expanding the prefixes
-// changes it, a second TEL with the expanded number; ADR with the three
-// address lines, as written, in the street part; NOTE. Empty fields are left
-// out.
-std::string VcardOf(const DirectoryRecord& entry, const PrefixTexts* prefixTable);
+enum class VcardVersion { V3, V4 };
 
-// Where a contact's note comes from when the card has no NOTE.
-enum class NoteSource { Org, Email };
+// How an entry's card is written.
+struct CardOptions {
+  VcardVersion version = VcardVersion::V3;
+  // The entry's place in the directory file (1 the first entry), written as
+  // X-TELOX-RECORD when above 0: an import of a folder of cards puts the
+  // entries back in this order.
+  int place = 0;
+  // Content lines (unfolded, without line ends) written before END:VCARD:
+  // what a card read before held beyond the entry's fields
+  // (Contact::otherLines).
+  const std::vector<std::string>* otherLines = nullptr;
+};
 
-// Reads the cards of a vCard file (already UTF-8, see PrepareInput): folded
+// Appends the card of one entry to `out`: lines ended by CR LF and folded at
+// 75 octets (never inside a character), UTF-8, in this order:
+//   BEGIN, VERSION, UID (4.0: urn:uuid:UID);
+//   FN the name; N "Last;First;;;" when the name reads "Last, First", else the
+//     whole name as the family name;
+//   TEL the number as tx66 dials it (`prefixes` applied, "," pauses kept;
+//     3.0 "TEL:", 4.0 "TEL;VALUE=text;PREF=1:"), the only TEL;
+//   X-TELOX-PHONE the number as stored, when it differs from the TEL;
+//   ADR with the three address lines, as written, in the street part; NOTE;
+//   X-TELOX-RECORD (options.place); the other lines; END.
+// Empty fields are left out. `uid` is the entry's UID (EntryUids).
+void AppendVcard(std::string& out, const DirectoryRecord& entry, std::string_view uid, const PrefixTexts& prefixes,
+                 const CardOptions& options = {});
+std::string VcardOf(const DirectoryRecord& entry, std::string_view uid, const PrefixTexts& prefixes,
+                    const CardOptions& options = {});
+
+// What --note-from may put in the note of an entry whose card or row has no
+// note (the first that the contact has, in the order given).
+enum class NoteSource { Org, Email, Url, Birthday, Title, OtherPhone };
+
+// Reads the cards of a vCard text (already UTF-8, see PrepareInput): folded
 // lines, escapes, QUOTED-PRINTABLE and CHARSET= values, grouped properties
-// (item1.TEL), several cards. From each card: FN (else N as "Family, Given"),
-// the first ADR (street lines, then "locality, region code", then country),
-// the preferred or else the first TEL, NOTE (else the sources asked for). A
+// (item1.TEL), several cards. Each card gives one contact: FN (else N as
+// "Family, Given", else ORG), the first ADR (street lines, then "locality,
+// region code", then country), the preferred or else the first TEL,
+// X-TELOX-PHONE, NOTE (else the sources asked for), UID, X-TELOX-RECORD;
+// every other property with something a person wrote (other numbers and
+// addresses, EMAIL, ORG, TITLE, BDAY, URL ...) is listed in notKept, and the
+// lines of all properties the card writer does not write in otherLines. A
 // card that cannot be read gives a message in `errors` and no contact.
 void ReadVcards(std::string_view text, const std::string& file, const std::vector<NoteSource>& noteFrom,
                 std::vector<Contact>& contacts, Messages& errors);
+// The same from lines read in pieces, each contact handed to `take` as soon
+// as its card ends.
+void ReadVcards(LineReader& lines, const std::string& file, const std::vector<NoteSource>& noteFrom,
+                const std::function<void(Contact&&)>& take, Messages& errors);
 
 // True when the text looks like a vCard file (its first line that is not
 // blank is BEGIN:VCARD).

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (txport::PrepareInput(bytes, "in", "", text, messages)) {
     std::vector<txport::Contact> contacts;
     txport::ReadVcards(text, "in", {txport::NoteSource::Org, txport::NoteSource::Email}, contacts, messages);
-    txport::ReadCsvContacts(text, "in", {}, contacts, messages);
+    txport::ReadCsvContacts(text, "in", txport::CsvOptions{}, contacts, messages);
     for (const txport::Contact& c : contacts) txport::ChangeReport(txport::EntryOf(c));
   }
   std::string csv;

@@ -45,6 +45,12 @@ class TxportTest : public ::testing::Test {
     ASSERT_EQ(demo_.size(), 32u * DirectoryRecord::RecordLength);
   }
   std::string File(const std::string& name) const { return dir_.File(name); }
+  static std::string ReadSource(const std::string& name) {
+    std::ifstream in(SourceFile(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
 
   TempDir dir_;
   std::string demo_;
@@ -52,7 +58,8 @@ class TxportTest : public ::testing::Test {
 
 TEST_F(TxportTest, RoundTripOfTheDemoDirectory) {
   dir_.Write("DEMO.DIR", demo_);
-  for (const char* format : {"vcard", "csv"}) {
+  dir_.Write("TELOX.CFG", ReadSource("demo/TELOX.CFG"));
+  for (const char* format : {"vcard", "vcard4", "vdir", "csv"}) {
     SCOPED_TRACE(format);
     const std::string out = File(std::string("demo.") + format), copy = File(std::string("COPY") + format);
     Result r = Txport({"export", File("DEMO.DIR"), "-f", format, "-o", out});
@@ -61,12 +68,45 @@ TEST_F(TxportTest, RoundTripOfTheDemoDirectory) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "txport: " + copy + ".DIR: 31 entries added, 31 in all\n");
     EXPECT_EQ(dir_.Read(std::string("COPY") + format + ".DIR"), demo_);
+    // The same again adds nothing: every entry is there already.
+    r = Txport({"import", out, "-d", copy});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "txport: skipped 31 entries already in the directory (--keep-duplicates adds them)\n"
+                     "txport: " + copy + ".DIR: nothing to add, 31 in all\n");
   }
+  // A folder export again writes nothing new and leaves other cards alone.
+  dir_.Write("demo.vdir/mine.vcf", "BEGIN:VCARD\r\nFN:Mine\r\nEND:VCARD\r\n");
+  Result r = Txport({"export", File("DEMO.DIR"), "-f", "vdir", "-o", File("demo.vdir")});
+  EXPECT_EQ(r.err, "txport: " + File("demo.vdir") + ": 0 cards written, 31 unchanged; 1 other cards left as they are\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(File("demo.vdir")), {}), 32);
   // Standard input and output work the same.
   const Result exported = Txport({"export", File("DEMO.DIR")});
   const Result imported = Txport({"import", "-", "-d", File("STDIN.DIR")}, exported.out);
   ASSERT_EQ(imported.status, 0) << imported.err;
   EXPECT_EQ(dir_.Read("STDIN.DIR"), demo_);
+  r = Txport({"import", "-", "-d", File("STDIN.DIR"), "--keep-duplicates"}, exported.out);
+  EXPECT_EQ(r.err, "txport: " + File("STDIN.DIR") + ": 31 entries added, 62 in all\n");
+}
+
+TEST_F(TxportTest, ACardChangedElsewhereBringsItsNumber) {
+  dir_.Write("DEMO.DIR", demo_);
+  dir_.Write("TELOX.CFG", ReadSource("demo/TELOX.CFG"));
+  Result r = Txport({"export", File("DEMO.DIR"), "-f", "vdir", "-o", File("cards")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Abbott's card (the first entry) with a new number and an e-mail address.
+  const std::string uid = "0270d80d-2d23-56e4-b232-47983e72fd70";
+  std::string card = dir_.Read("cards/" + uid + ".vcf");
+  card.replace(card.find("TEL:9\\,555-0143"), 15, "TEL:555-9999");
+  card.insert(card.find("END:VCARD"), "EMAIL:helen@example.org\r\n");
+  dir_.Write("cards/" + uid + ".vcf", card);
+  r = Txport({"import", File("cards"), "-d", File("NEW")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "txport: " + File("cards/" + uid + ".vcf") + ":1: \"Abbott, Helen\": not kept: EMAIL helen@example.org\n"
+                   "txport: " + File("NEW.DIR") + ": 31 entries added, 31 in all\n");
+  const std::string copy = dir_.Read("NEW.DIR");
+  ASSERT_EQ(copy.size(), demo_.size());
+  EXPECT_EQ(copy.substr(194 + 128, 32), "555-9999                        ");
+  EXPECT_EQ(copy.substr(2 * 194), demo_.substr(2 * 194));
 }
 
 TEST_F(TxportTest, RoundTripOfEveryByteButZero) {
@@ -101,25 +141,27 @@ TEST_F(TxportTest, ExportInSortOrderWithPrefixes) {
   // No TELOX.CFG: the prefix letters expand to nothing, so A1-555-0161 sorts
   // as 1-555-0161, first, and 555-0100 before A555-0101 (555-0101).
   EXPECT_EQ(r.out.substr(0, r.out.find("\"Nguyen")),
-            "Name,Address1,Address2,Address3,Phone,Note\r\n"
-            "\"Fischer, Karl\",Fischer & Sons,17 Mill Road,\"Milwaukee, WI 53202\",A1-555-0161,Cabinet maker\r\n"
-            "City Library,1 Library Square,,\"Springfield, IL 62701\",555-0100,Renewals: option 2\r\n"
-            "Acme Plumbing,220 Industrial Way,,\"Springfield, IL 62702\",A555-0101,\"Ask for Mike, 24h service\"\r\n");
+            "Name,Address1,Address2,Address3,Phone,Stored phone,Note\r\n"
+            "\"Fischer, Karl\",Fischer & Sons,17 Mill Road,\"Milwaukee, WI 53202\",1-555-0161,A1-555-0161,"
+            "Cabinet maker\r\n"
+            "City Library,1 Library Square,,\"Springfield, IL 62701\",555-0100,555-0100,Renewals: option 2\r\n"
+            "Acme Plumbing,220 Industrial Way,,\"Springfield, IL 62702\",555-0101,A555-0101,"
+            "\"Ask for Mike, 24h service\"\r\n");
   r = Txport({"export", File("DEMO.DIR")});
-  EXPECT_EQ(r.out.find("TEL;VALUE=text:"), std::string::npos);
+  EXPECT_NE(r.out.find("TEL:555-0143\r\nX-TELOX-PHONE:A555-0143\r\n"), std::string::npos);
 
   std::ifstream cfg(SourceFile("demo/TELOX.CFG"), std::ios::binary);
   std::stringstream s;
   s << cfg.rdbuf();
   dir_.Write("TELOX.CFG", s.str());
   r = Txport({"export", File("DEMO.DIR")});
-  EXPECT_NE(r.out.find("FN:Abbott\\, Helen\r\nN:Abbott;Helen;;;\r\nTEL;VALUE=text;PREF=1:A555-0143\r\n"
-                       "TEL;VALUE=text:9\\,555-0143\r\n"),
+  EXPECT_NE(r.out.find("FN:Abbott\\, Helen\r\nN:Abbott;Helen;;;\r\nTEL:9\\,555-0143\r\n"
+                       "X-TELOX-PHONE:A555-0143\r\n"),
             std::string::npos);
   dir_.Write("OTHER.CFG", "0,0,1,0,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"
                           "\"\"\r\n\"\"\r\n\"0-\"\r\n");
   r = Txport({"export", File("DEMO.DIR"), "--prefixes", File("OTHER.CFG")});
-  EXPECT_NE(r.out.find("TEL;VALUE=text:0-555-0143\r\n"), std::string::npos);
+  EXPECT_NE(r.out.find("TEL:0-555-0143\r\n"), std::string::npos);
 }
 
 TEST_F(TxportTest, ImportAddsThroughTheSafeRewrite) {
@@ -146,7 +188,7 @@ TEST_F(TxportTest, DryRunWritesNothing) {
   dir_.Write("in.csv", "Name,Phone\nAnn,1\n");
   const Result r = Txport({"import", File("in.csv"), "-d", File("NEW.DIR"), "--dry-run"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "Name,Address1,Address2,Address3,Phone,Note\r\nAnn,,,,1,\r\n");
+  EXPECT_EQ(r.out, "Name,Address1,Address2,Address3,Phone,Stored phone,Note\r\nAnn,,,,1,1,\r\n");
   EXPECT_EQ(r.err, "txport: would add 1 entry to " + File("NEW.DIR") + ", 1 in all\n");
   EXPECT_FALSE(dir_.Exists("NEW.DIR"));
 }
@@ -291,6 +333,8 @@ TEST_F(TxportTest, UsageErrors) {
       {"export", "A.DIR", "--sort", "7"},
       {"export", "A.DIR", "-f", "xml"},
       {"export", "A.DIR", "--bogus"},
+      {"export", "A.DIR", "-f", "vdir"},
+      {"import", "in.vcf", "-d", "A.DIR", "-f", "vdir"},
       {"import", "in.vcf"},
       {"import", "-d", "A.DIR"},
       {"import", "in.vcf", "-d", "A.DIR", "--size", "0"},
@@ -306,6 +350,7 @@ TEST_F(TxportTest, UsageErrors) {
     EXPECT_NE(r.err.find("usage: txport export"), std::string::npos);
   }
   EXPECT_EQ(Txport({"--version"}).out, "txport 6.6a\n");
+  EXPECT_NE(Txport({"--help"}).out.find("X-TELOX-PHONE the number as stored"), std::string::npos);
 }
 
 }  // namespace

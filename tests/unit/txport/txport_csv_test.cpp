@@ -47,14 +47,19 @@ TEST(Csv, ParseRowsAndLines) {
 
 struct Read {
   std::vector<std::vector<std::string>> entries;
+  std::vector<std::vector<std::string>> changes;
   Messages errors;
 };
-Read ReadRows(const std::string& text, const txport::ColumnMap& map = {}) {
+Read ReadRows(const std::string& text, const txport::ColumnMap& map = {}, bool header = true,
+              std::vector<txport::NoteSource> noteFrom = {}) {
   std::vector<txport::Contact> contacts;
   Read r;
-  txport::ReadCsvContacts(text, "t.csv", map, contacts, r.errors);
+  PrefixTexts prefixes;
+  prefixes[1] = "9,";
+  txport::ReadCsvContacts(text, "t.csv", {map, header, noteFrom}, contacts, r.errors);
   for (const txport::Contact& c : contacts) {
-    const txport::NewEntry e = txport::EntryOf(c);
+    const txport::NewEntry e = txport::EntryOf(c, prefixes);
+    r.changes.push_back(e.changes);
     std::vector<std::string> fields;
     for (int f = 1; f <= DirectoryRecord::FieldCount; ++f) fields.push_back(txport::Cp437ToUtf8(TrimRight(e.record.Field(f))));
     r.entries.push_back(fields);
@@ -95,6 +100,18 @@ TEST(CsvImport, CommonExports) {
        "Who,Tel,Remark\nZed,123,hi\n",
        {{"Name", "who"}, {"phone", "TEL"}, {"NOTE", "Remark"}},
        {"Zed", "", "", "", "123", "hi"}},
+      {"our export: the stored number while Phone is what it expands to",
+       "Name,Address1,Address2,Address3,Phone,Stored phone,Note\r\nAcme,,,,\"9,555\",A555,\r\n",
+       {},
+       {"Acme", "", "", "", "A555", ""}},
+      {"our export with the number changed in a spreadsheet",
+       "Name,Address1,Address2,Address3,Phone,Stored phone,Note\r\nAcme,,,,555-7,A555,\r\n",
+       {},
+       {"Acme", "", "", "", "555-7", ""}},
+      {"a company without a person",
+       "First Name,Last Name,Organization Name,Phone 1 - Value\n,,Acme Ltd,555\n",
+       {},
+       {"Acme Ltd", "", "", "", "555", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,6 +120,41 @@ TEST(CsvImport, CommonExports) {
     ASSERT_EQ(r.entries.size(), 1u);
     EXPECT_EQ(r.entries[0], c.want);
   }
+}
+
+TEST(CsvImport, HeaderlessColumnsByNumber) {
+  // The column layout of a terminal address book's Palm CSV: last and first
+  // name, ..., home phone in column 6, street in 10, city, state, zip, country.
+  const Read r = ReadRows(
+      "\"M\u00FCller\",\"J\u00FCrgen\",\"\",\"\",\"+49 30 999\",\"+49 30 1234567\",\"\",\"\",\"j@x.de\","
+      "\"Hauptstra\u00DFe 5\",\"Berlin\",\"\",\"10115\",\"Deutschland\",\"\",\"\",\"\",\"\",\"R\u00FCckruf\",\"0\",\"abook\"\n",
+      {{"Name", "2+1"}, {"Phone", "6"}, {"Address1", "10"}, {"Address2", "11+12+13"}, {"Address3", "14"},
+       {"Note", "19"}},
+      false);
+  ASSERT_EQ(r.errors, Messages{});
+  ASSERT_EQ(r.entries.size(), 1u);
+  EXPECT_EQ(r.entries[0], (std::vector<std::string>{"J\u00FCrgen M\u00FCller", "Hauptstra\u00DFe 5", "Berlin 10115",
+                                                     "Deutschland", "+49 30 1234567", "R\u00FCckruf"}));
+  EXPECT_EQ(r.changes[0], (std::vector<std::string>{"not kept: column 5 +49 30 999; column 9 j@x.de; "
+                                                     "column 20 0; column 21 abook"}));
+  EXPECT_EQ(ReadRows("a,b\n", {}, false).errors,
+            Messages{"t.csv: without a header the columns need --map (Name=1,Phone=3 ...)"});
+  EXPECT_EQ(ReadRows("a,b\n", {{"Name", "x"}}, false).errors,
+            Messages{"--map: not a column number: x for --map Name"});
+}
+
+TEST(CsvImport, WhatNoFieldKeepsIsListedOrGoesToTheNote) {
+  const std::string text =
+      "Name,Phone 1 - Value,Phone 2 - Label,Phone 2 - Value,E-mail 1 - Value,Organization Name,Birthday\n"
+      "Ann,555,Mobile,556,ann@example.org,Acme,1970-01-02\n";
+  Read r = ReadRows(text);
+  ASSERT_EQ(r.entries.size(), 1u);
+  EXPECT_EQ(r.changes[0], (std::vector<std::string>{"not kept: Phone 2 - Value 556; E-mail 1 - Value ann@example.org; "
+                                                     "Organization Name Acme; Birthday 1970-01-02"}));
+  r = ReadRows(text, {}, true, {txport::NoteSource::Url, txport::NoteSource::Email});
+  EXPECT_EQ(r.entries[0][5], "ann@example.org");
+  EXPECT_EQ(r.changes[0], (std::vector<std::string>{"not kept: Phone 2 - Value 556; Organization Name Acme; "
+                                                     "Birthday 1970-01-02"}));
 }
 
 TEST(CsvImport, BadRows) {

@@ -23,31 +23,67 @@ DirectoryRecord Record(const std::vector<std::string>& fields) {
   return r;
 }
 
-TEST(VcardExport, CardOfAnEntry) {
+TEST(VcardExport, CardsOfAnEntry) {
   PrefixTexts prefixes;
   prefixes[1] = "9,";
   const DirectoryRecord e = Record({"Smith, John", "1 Main St", "", "Town; Region", "A555", "a\\b"});
-  EXPECT_EQ(txport::VcardOf(e, &prefixes),
+  EXPECT_EQ(txport::VcardOf(e, "u-1", prefixes),
             "BEGIN:VCARD\r\n"
-            "VERSION:4.0\r\n"
+            "VERSION:3.0\r\n"
+            "UID:u-1\r\n"
             "FN:Smith\\, John\r\n"
             "N:Smith;John;;;\r\n"
-            "TEL;VALUE=text;PREF=1:A555\r\n"
-            "TEL;VALUE=text:9\\,555\r\n"
+            "TEL:9\\,555\r\n"
+            "X-TELOX-PHONE:A555\r\n"
             "ADR:;;1 Main St\\n\\nTown\\; Region;;;;\r\n"
             "NOTE:a\\\\b\r\n"
             "END:VCARD\r\n");
-  // Without prefixes, or when they change nothing, one TEL; no N without a
-  // comma; empty fields left out.
-  EXPECT_EQ(txport::VcardOf(Record({"Acme", "", "", "", "555-1234"}), nullptr),
-            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Acme\r\nTEL;VALUE=text;PREF=1:555-1234\r\nEND:VCARD\r\n");
-  EXPECT_EQ(txport::VcardOf(Record({"Acme", "", "", "", "555-1234"}), &prefixes),
-            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Acme\r\nTEL;VALUE=text;PREF=1:555-1234\r\nEND:VCARD\r\n");
+  const std::vector<std::string> other = {"EMAIL;TYPE=work:j@example.org"};
+  EXPECT_EQ(txport::VcardOf(e, "u-1", prefixes, {txport::VcardVersion::V4, 7, &other}),
+            "BEGIN:VCARD\r\n"
+            "VERSION:4.0\r\n"
+            "UID:urn:uuid:u-1\r\n"
+            "FN:Smith\\, John\r\n"
+            "N:Smith;John;;;\r\n"
+            "TEL;VALUE=text;PREF=1:9\\,555\r\n"
+            "X-TELOX-PHONE:A555\r\n"
+            "ADR:;;1 Main St\\n\\nTown\\; Region;;;;\r\n"
+            "NOTE:a\\\\b\r\n"
+            "X-TELOX-RECORD:7\r\n"
+            "EMAIL;TYPE=work:j@example.org\r\n"
+            "END:VCARD\r\n");
+  // A number the prefixes do not change has no X-TELOX-PHONE; a name that is
+  // not "Last, First" is the family name; empty fields are left out. Without
+  // prefixes (no TELOX.CFG) the letters dial as nothing, as in tx66.
+  EXPECT_EQ(txport::VcardOf(Record({"Acme", "", "", "", "555-1234"}), "u", prefixes),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u\r\nFN:Acme\r\nN:Acme;;;;\r\nTEL:555-1234\r\nEND:VCARD\r\n");
+  EXPECT_EQ(txport::VcardOf(Record({"Acme", "", "", "", " B1"}), "u", PrefixTexts{}),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u\r\nFN:Acme\r\nN:Acme;;;;\r\nTEL:1\r\n"
+            "X-TELOX-PHONE: B1\r\nEND:VCARD\r\n");
+}
+
+TEST(VcardExport, UidsFollowTheNameAndItsPlaceAmongEqualNames) {
+  // uuid.uuid5(uuid.UUID("8f347a8e-22b5-4f92-87c4-28f453613c24"), "1 Abbott, Helen") and so on.
+  txport::EntryUids uids;
+  EXPECT_EQ(uids.Next(Record({"Abbott, Helen", "x"})), "0270d80d-2d23-56e4-b232-47983e72fd70");
+  EXPECT_EQ(uids.Next(Record({"M\x81ller"})), txport::EntryUid("M\u00FCller", 1));
+  EXPECT_EQ(uids.Next(Record({"Abbott, Helen", "y"})), txport::EntryUid("Abbott, Helen", 2));
+  EXPECT_NE(txport::EntryUid("Abbott, Helen", 2), txport::EntryUid("Abbott, Helen", 1));
+  // SHA-1 over the block boundaries (FIPS 180 examples).
+  auto hex = [](const std::string& d) {
+    std::string h;
+    for (unsigned char c : d) h += "0123456789abcdef"[c >> 4], h += "0123456789abcdef"[c & 15];
+    return h;
+  };
+  EXPECT_EQ(hex(txport::Sha1("abc")), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(hex(txport::Sha1("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+            "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+  EXPECT_EQ(hex(txport::Sha1("")), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 }
 
 TEST(VcardExport, FoldsAt75OctetsBetweenCharacters) {
   const std::string e32(32, '\x82');  // é, two octets in UTF-8
-  const std::string card = txport::VcardOf(Record({"x", e32, e32, e32}), nullptr);
+  const std::string card = txport::VcardOf(Record({"x", e32, e32, e32}), "u", PrefixTexts{});
   std::string unfolded;
   for (const txport::Line& l : txport::SplitLines(card)) {
     EXPECT_LE(l.text.size(), 75u);
@@ -155,7 +191,7 @@ TEST(VcardImport, PhoneStyleVersion30WithGroups) {
   EXPECT_EQ(r.entries[0], (std::vector<std::string>{"J\u00FCrgen M\u00FCller", "Hauptstra\u00DFe 5",
                                                      "Berlin, 10115", "Deutschland", "+49 30 1234567",
                                                      "R\u00FCckruf / bis Freitag"}));
-  EXPECT_EQ(r.changes[0], std::vector<std::string>{});
+  EXPECT_EQ(r.changes[0], std::vector<std::string>{"not kept: TEL (cell,voice) +49 170 7654321"});
 }
 
 TEST(VcardImport, Version21QuotedPrintableAndCharsets) {
@@ -184,8 +220,34 @@ TEST(VcardImport, Version21QuotedPrintableAndCharsets) {
                                                      "Warszawa, 00-503, Polska", "+48 22 555 01 02",
                                                      "Kolega z pracy, bardzo dlugi opi"}));
   EXPECT_EQ(r.changes[0], (std::vector<std::string>{"\u0141 as L", "\u017B as Z", "\u0142 as l",
-                                                     "\u0119 as e", "\u015B as s", "Note cut to 32 characters"}));
+                                                     "\u0119 as e", "\u015B as s", "Note cut to 32 characters",
+                                                     "not kept: TEL (cell) +48 600 100 200; PHOTO"}));
   EXPECT_EQ(r.entries[1], (std::vector<std::string>{"Andr\u00E9 Dupont", "", "", "", "01 23 45 67 89", ""}));
+}
+
+TEST(VcardImport, WhatNoFieldHoldsIsListedKeptOrPutInTheNote) {
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//x//y//EN\r\nUID:urn:uuid:ABC\r\n"
+      "ORG:Acme\\, Inc;Sales\r\nTEL;TYPE=work:555-1\r\nTEL;TYPE=cell,pref:555-2\r\n"
+      "EMAIL:ann@example.org\r\nBDAY:1970-01-02\r\nX-CUSTOM:kept\r\nX-TELOX-RECORD:7\r\nEND:VCARD\r\n";
+  std::vector<Contact> contacts;
+  Messages errors;
+  txport::ReadVcards(card, "t.vcf", {}, contacts, errors);
+  ASSERT_EQ(errors, Messages{});
+  ASSERT_EQ(contacts.size(), 1u);
+  const Contact& c = contacts[0];
+  // A company's card: the organisation is its name.
+  EXPECT_EQ(c.name, "Acme, Inc, Sales");
+  EXPECT_EQ(c.phone, "555-2");
+  EXPECT_EQ(c.uid, "ABC");
+  EXPECT_EQ(c.place, 7);
+  EXPECT_EQ(c.notKept, (std::vector<std::string>{"TEL (work) 555-1", "EMAIL ann@example.org", "BDAY 1970-01-02"}));
+  EXPECT_EQ(c.otherLines, (std::vector<std::string>{"ORG:Acme\\, Inc;Sales", "TEL;TYPE=work:555-1",
+                                                     "EMAIL:ann@example.org", "BDAY:1970-01-02", "X-CUSTOM:kept"}));
+  // --note-from: the first source the card has, which is then kept.
+  const Read r = ReadCards(card, {NoteSource::Url, NoteSource::Birthday, NoteSource::Email});
+  EXPECT_EQ(r.entries[0][5], "1970-01-02");
+  EXPECT_EQ(r.changes[0], std::vector<std::string>{"not kept: TEL (work) 555-1; EMAIL ann@example.org"});
 }
 
 TEST(VcardImport, BadCards) {
@@ -198,7 +260,7 @@ TEST(VcardImport, BadCards) {
       {"no END:VCARD", "BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\nEND:VCARD\nBEGIN:VCARD\nFN:C\n", 1,
        {"t.vcf:1: the card has no END:VCARD", "t.vcf:6: the card has no END:VCARD"}},
       {"no name", "BEGIN:VCARD\nVERSION:4.0\nTEL:1\nFN:  \nEND:VCARD\n", 0,
-       {"t.vcf:1: the card has no name (no FN or N)"}},
+       {"t.vcf:1: the card has no name (no FN, N or ORG)"}},
       {"invalid UTF-8", "BEGIN:VCARD\nFN:Andr\xE9\nEND:VCARD\n", 0,
        {"t.vcf:2: FN is not valid UTF-8 (name the character set with --charset)"}},
       {"an unknown character set", "BEGIN:VCARD\nFN;CHARSET=X-NONE:A\nEND:VCARD\n", 0,
