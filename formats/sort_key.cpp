@@ -77,6 +77,7 @@ void RadixSortWords(KeyedWord* begin, KeyedWord* end, KeyedWord* spare) {
 struct Ranking {
   std::vector<uint32_t> byKey;  // byKey[k]: the index of the k-th key in order
   std::vector<uint32_t> rank;   // rank[i]: the rank of key i; equal keys have equal ranks
+  uint32_t ranks = 0;           // the number of different keys
   bool ties = false;            // some keys are equal
 };
 
@@ -121,42 +122,60 @@ Ranking Rank(int n, const KeyAt& keyAt) {
   r.rank.resize(count);
   uint32_t nextRank = 0;
   SortByWords(words.data(), words.data() + count, 0, keyAt, spare.data(), r, nextRank, 0);
+  r.ranks = nextRank;
   return r;
 }
 
 // The shell sort of the list with halving gaps, on elements that hold a
-// key's rank above `Shift` bits of its index: element i (1 to n) starts as
-// key i - 1.
+// key's rank above `Shift` bits of its index; place p (0 to n - 1) starts
+// with key p.
 //
-// Each gap of that sort ends with every chain of the gap (the elements i,
-// i + gap, i + 2 gap, ...) in order: its exchanges only put a smaller key
+// Each gap of that sort ends with every chain of the gap (the places c,
+// c + gap, c + 2 gap, ...) in order: its exchanges only put a smaller key
 // before a greater one of the same chain, and the gap ends after a pass in
 // which no pair of a chain was out of order (the pairs past the limit are
 // those the last passes left in order). Equal keys are never exchanged, so
 // in each chain they keep the order they had when the gap began. A chain has
 // one such order, so any method that puts each chain in order and keeps
-// equal keys in their order reaches the same list. An insertion sort of
-// each chain does, with one step per pair out of order rather than a pass
-// over the whole list for each exchange.
+// equal keys in their order reaches the same list. Here each gap puts all
+// its chains in order at once, by counting: the places are listed by the rank
+// of their key (equal ranks in the order the places lie), and each chain then
+// takes its keys from that list one after another. That is two passes over
+// the list per gap, whatever the keys.
 template <class Element, int Shift>
 std::vector<int> ShellOrder(int n, const Ranking& ranking) {
-  constexpr Element IndexMask = (Element{1} << Shift) - 1;
-  std::vector<Element> e(static_cast<size_t>(n) + 1);
-  for (int i = 1; i <= n; ++i)
-    e[i] = (static_cast<Element>(ranking.rank[i - 1]) << Shift) | static_cast<Element>(i - 1);
-  // The first gap is the number of records with the header, n + 1, and has
-  // no pairs; each next gap is half the one before.
-  for (int gap = (n + 1) / 2; gap > 0; gap /= 2) {
-    for (int i = 1 + gap; i <= n; ++i) {
-      const Element x = e[i];
-      const Element rank = x >> Shift;
-      int j = i;
-      for (; j > gap && (e[j - gap] >> Shift) > rank; j -= gap) e[j] = e[j - gap];
-      e[j] = x;
+  constexpr Element Low = (Element{1} << Shift) - 1;
+  const auto count = static_cast<size_t>(n);
+  // Where the keys of each rank begin among the keys in order.
+  std::vector<Element> firstOfRank(static_cast<size_t>(ranking.ranks) + 1, 0);
+  for (const uint32_t r : ranking.rank) ++firstOfRank[r + 1];
+  for (size_t r = 1; r < firstOfRank.size(); ++r) firstOfRank[r] += firstOfRank[r - 1];
+
+  std::vector<Element> e(count), next(count), byRank(count), cursor(firstOfRank.size()), fill;
+  for (size_t p = 0; p < count; ++p) e[p] = (static_cast<Element>(ranking.rank[p]) << Shift) | static_cast<Element>(p);
+  // The first gap is the number of records with the header, n + 1; each next
+  // gap is half the one before. A gap of n or more has no pairs.
+  for (size_t gap = (count + 1) / 2; gap > 0; gap /= 2) {
+    if (gap >= count) continue;
+    // The places in the order of their keys, each with its chain.
+    std::copy(firstOfRank.begin(), firstOfRank.end(), cursor.begin());
+    Element chain = 0;
+    for (size_t p = 0; p < count; ++p) {
+      byRank[cursor[e[p] >> Shift]++] = (chain << Shift) | static_cast<Element>(p);
+      if (++chain == gap) chain = 0;
     }
+    // Chain c fills its places c, c + gap, ... in that order.
+    fill.resize(gap);
+    for (size_t c = 0; c < gap; ++c) fill[c] = static_cast<Element>(c);
+    for (size_t k = 0; k < count; ++k) {
+      const Element c = byRank[k] >> Shift;
+      next[fill[c]] = e[byRank[k] & Low];
+      fill[c] += static_cast<Element>(gap);
+    }
+    e.swap(next);
   }
-  std::vector<int> order(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) order[i] = static_cast<int>(e[i + 1] & IndexMask);
+  std::vector<int> order(count);
+  for (size_t p = 0; p < count; ++p) order[p] = static_cast<int>(e[p] & Low);
   return order;
 }
 

@@ -35,7 +35,7 @@ std::string KeyOf(int sortType, const DirectoryRecord& entry, const PrefixTexts&
 // is the one of a shell sort with halving gaps and repeated passes per gap, so
 // that entries with equal keys come in the order the directory list shows them;
 // it is reached faster (the keys ranked, then each gap's chains put in order by
-// insertion), with the same answer.
+// counting), with the same answer.
 std::vector<int> DisplayOrder(const std::vector<std::string>& keys);
 // Key i (0-based) of the entries to order, read where it lies.
 using KeyAt = std::function<std::string_view(int)>;

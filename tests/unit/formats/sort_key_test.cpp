@@ -133,7 +133,9 @@ std::vector<std::string> Keys(const std::string& kind, int n, uint32_t seed) {
 TEST(SortKey, DisplayOrderIsTheShellSortsOrder) {
   std::vector<int> sizes;
   for (int n = 0; n <= 70; ++n) sizes.push_back(n);
-  for (int n : {127, 128, 129, 500, 1000, 4095, 4096, 32765, 32766}) sizes.push_back(n);
+  // 32,766 is the most a directory holds; txport orders any file, and from
+  // 65,536 keys on the sort works with wider numbers.
+  for (int n : {127, 128, 129, 500, 1000, 4095, 4096, 32765, 32766, 70000}) sizes.push_back(n);
   for (const std::string kind : {"random names", "heavy duplicates", "differ after 8 bytes", "differ after 32 bytes"}) {
     for (int n : sizes) {
       SCOPED_TRACE(kind + ", " + std::to_string(n) + " keys");
