@@ -13,6 +13,7 @@
 #   BUILD_FOLDER  default build/default (built first with cmake --build)
 #   RUNS          paired runs per figure and saves timed, default 9
 #   IDLE_SECONDS  how long each waiting program is watched, default 10
+#   STARTS        (environment) start-ups timed per directory, default 3
 set -eu
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -56,9 +57,20 @@ while read -r name value; do t[$name]=$value; done < <("$bench" time "$folder" "
 tx="$folder/tx"
 mkdir -p "$tx"
 cp "$folder/BENCH.DIR" "$folder/EMPTY.DIR" "$top/demo/TELOX.CFG" "$tx"/
+# The start-ups vary by tens of ms from run to run (the loader and the
+# terminal's set-up under strace): the median of STARTS (default 3) is taken.
 declare -A large small
 while read -r name value; do large[$name]=$value; done < <("$top/bench/tx66_trace.sh" "$build/tx66" "$tx" BENCH 32766 "$runs")
-while read -r name value; do small[$name]=$value; done < <("$top/bench/tx66_trace.sh" "$build/tx66" "$tx" EMPTY)
+starts=${STARTS:-3}
+: >"$folder/large.ms"
+: >"$folder/small.ms"
+echo "${large[startup_work]}" >>"$folder/large.ms"
+for k in $(seq "$starts"); do
+  [ "$k" -gt 1 ] && "$top/bench/tx66_trace.sh" "$build/tx66" "$tx" BENCH 32766 | awk '/startup_work/ { print $2 }' >>"$folder/large.ms"
+  "$top/bench/tx66_trace.sh" "$build/tx66" "$tx" EMPTY | awk '/startup_work/ { print $2 }' >>"$folder/small.ms"
+done
+large[startup_work]=$(median <"$folder/large.ms")
+small[startup_work]=$(median <"$folder/small.ms")
 
 # A waiting program: the main menu with its running clock, and a program
 # that waits for keys with nothing due.
@@ -82,8 +94,8 @@ printf '| load and sort inside the program (tables made) | %.1f ms | the whole p
 printf '| a search that finds nothing, 32,766 entries | %.1f ms | goal: under 3 ms |\n' "${t[search_miss]}"
 printf '| save of an edited entry in tx66, 32,766 entries: ENTER on SAVE to the record synced, list sorted (median of %s) | %s ms | goal: within 10 ms; the sort'"'"'s designed tone (18.75 ms) subtracted |\n' \
   "${large[save_count]:-0}" "${large[save]:-?}"
-printf '| start-up of tx66 to the main menu, /SIZE:32766 with 32,766 entries | %s ms of work | an empty directory at the default size: %s ms; apart: %s ms asleep in the designed waits (version screen 2 s, modem pause 0.5 s, no-modem notice 2 s, sort tone 18.75 ms) |\n' \
-  "${large[startup_work]}" "${small[startup_work]}" "${large[startup_asleep]}"
+printf '| start-up of tx66 to the main menu, /SIZE:32766 with 32,766 entries (median of %s) | %s ms of work | an empty directory at the default size: %s ms; apart: %s ms asleep in the designed waits (version screen 2 s, modem pause 0.5 s, no-modem notice 2 s, sort tone 18.75 ms) |\n' \
+  "$starts" "${large[startup_work]}" "${small[startup_work]}" "${large[startup_asleep]}"
 printf '| waiting in the main menu (running clock), from 5 s after start | %s %% of a core, %s wake-ups/s | a terminal dialer: 1 wake-up/s |\n' \
   "$(core "$clock")" "$(wakes "$clock")"
 printf '| waiting with nothing due (`e2e_keyecho --no-clock`), from 5 s after start | %s %% of a core, %s wake-ups/s | a terminal address book: 0 wake-ups/s |\n' \
