@@ -2,7 +2,7 @@
 # What a program costs while it waits for a key: starts it in a detached tmux
 # session (100 x 30), lets it wait, and reports the CPU time it used and how
 # often it woke up (voluntary context switches) per second.
-# Usage: bench/idle_cpu.sh PROGRAM [SECONDS] [ARGUMENTS...]
+# Usage: [IDLE_SETTLE=5] bench/idle_cpu.sh PROGRAM [SECONDS] [ARGUMENTS...]
 #   PROGRAM  e.g. build/tests/e2e_keyecho or build/tx66
 #   SECONDS  how long to watch, default 10
 set -eu
@@ -21,7 +21,9 @@ T() { tmux -u -L "$sock" -f /dev/null "$@"; }
 trap 'T kill-server >/dev/null 2>&1' EXIT
 
 T new-session -d -s idle -x 100 -y 30 "$(printf '%q ' "$program" "$@")"
-sleep 1  # start-up is not what is measured
+# Start-up (its designed waits end about 4.5 s in, without a modem) is not
+# what is measured: the watch begins SETTLE seconds after the start.
+sleep "${IDLE_SETTLE:-5}"
 pid=$(T display -p -t idle '#{pane_pid}')
 [ -r "/proc/$pid/stat" ] || { echo "idle_cpu: the program is not running" >&2; exit 1; }
 

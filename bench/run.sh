@@ -1,14 +1,19 @@
 #!/bin/bash
-# The performance figures of the README in one run, each beside its peer:
-# builds a directory of 32,766 entries and times its load and sort as a whole
-# process against `sort -f` on the same names (paired runs, medians), the
-# memory it takes per entry, a search that finds nothing, the save of one
-# entry, the start-up up to the version screen at /SIZE:32766 and at the
-# default size, and what a waiting program costs with and without a clock.
+# The performance figures of the README in one run, each beside what it is
+# measured against: builds a directory of 32,766 entries and times its load
+# and sort as a whole process against `sort -f` on the same names (paired
+# runs, medians), the memory it takes per entry and what an empty directory
+# at /SIZE:32766 costs over the default size, the load and a search inside
+# one process, the real tx66 on the Linux machine (start-up to the main menu,
+# and the save of an edited entry from its key to the record on the disk,
+# with the designed waits and tones counted apart; tx66_trace.sh), and what a
+# waiting program costs from 5 s after its start.
+# Needs tmux and strace.
 # Usage: bench/run.sh [BUILD_FOLDER] [RUNS] [IDLE_SECONDS]
 #   BUILD_FOLDER  default build/default (built first with cmake --build)
-#   RUNS          paired runs per figure, default 9
+#   RUNS          paired runs per figure and saves timed, default 9
 #   IDLE_SECONDS  how long each waiting program is watched, default 10
+#   STARTS        (environment) start-ups timed per directory, default 3
 set -eu
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,13 +42,35 @@ done
 load=$(median <"$folder/load.ms")
 sortf=$(median <"$folder/sort.ms")
 
-# Memory: the peak of a load of all entries less that of an empty directory.
+# Memory: the peak of a load of all entries less that of an empty directory
+# at the default size; and an empty directory at the largest size.
 full_kb=$("$bench" load "$folder" BENCH)
 empty_kb=$("$bench" load "$folder" EMPTY)
+empty_large_kb=$("$bench" load "$folder" EMPTY 32767)
 
 # The figures timed inside one process (medians of RUNS).
 declare -A t
 while read -r name value; do t[$name]=$value; done < <("$bench" time "$folder" "$runs")
+
+# The real program: start-up with the large directory, then RUNS saves; and
+# start-up with an empty directory at the default size.
+tx="$folder/tx"
+mkdir -p "$tx"
+cp "$folder/BENCH.DIR" "$folder/EMPTY.DIR" "$top/demo/TELOX.CFG" "$tx"/
+# The start-ups vary by tens of ms from run to run (the loader and the
+# terminal's set-up under strace): the median of STARTS (default 3) is taken.
+declare -A large small
+while read -r name value; do large[$name]=$value; done < <("$top/bench/tx66_trace.sh" "$build/tx66" "$tx" BENCH 32766 "$runs")
+starts=${STARTS:-3}
+: >"$folder/large.ms"
+: >"$folder/small.ms"
+echo "${large[startup_work]}" >>"$folder/large.ms"
+for k in $(seq "$starts"); do
+  [ "$k" -gt 1 ] && "$top/bench/tx66_trace.sh" "$build/tx66" "$tx" BENCH 32766 | awk '/startup_work/ { print $2 }' >>"$folder/large.ms"
+  "$top/bench/tx66_trace.sh" "$build/tx66" "$tx" EMPTY | awk '/startup_work/ { print $2 }' >>"$folder/small.ms"
+done
+large[startup_work]=$(median <"$folder/large.ms")
+small[startup_work]=$(median <"$folder/small.ms")
 
 # A waiting program: the main menu with its running clock, and a program
 # that waits for keys with nothing due.
@@ -56,19 +83,22 @@ noclock=$("$top/bench/idle_cpu.sh" "$build/tests/e2e_keyecho" "$idle_seconds" --
 wakes() { sed -E 's/.*, ([0-9.]+) wake-ups per second/\1/' <<<"$1"; }
 core() { sed -E 's/.*\(([0-9.]+) % of one core\).*/\1/' <<<"$1"; }
 
-printf '| what | figure | peer / goal |\n|---|---|---|\n'
+printf '| what | figure | measured against |\n|---|---|---|\n'
 awk -v l="$load" -v s="$sortf" 'BEGIN {
-  printf "| load and sort 32,766 entries by name, as a whole process | %.0f ms | `sort -f` on the same names: %.0f ms (%.1f x) |\n", l, s, l / s }'
+  printf "| load and sort 32,766 entries by name, as a whole process | %.0f ms | `LC_ALL=C sort -f` on the same names: %.0f ms (%.2f x; goal 1.2 x) |\n", l, s, l / s }'
 awk -v f="$full_kb" -v e="$empty_kb" 'BEGIN {
-  printf "| memory per entry with 32,766 entries | %.0f bytes | the record is 194 bytes |\n", (f - e) * 1024 / 32766 }'
-printf '| load and sort inside the program (tables made) | %.1f ms | |\n' "${t[load_sort]}"
-printf '| a search that finds nothing, 32,766 entries | %.1f ms | under 3 ms |\n' "${t[search_miss]}"
-printf '| save of one entry (record write and sync, key rebuild, sort) | %.1f ms | under 30 ms |\n' "${t[save]}"
-awk -v a="${t[first_screen_32766]}" -v b="${t[first_screen_default]}" 'BEGIN {
-  printf "| start-up to the version screen at /SIZE:32766 | %.2f ms | at the default size: %.2f ms |\n", a, b }'
-printf '| waiting in the main menu (running clock) | %s %% of a core, %s wake-ups/s | a terminal dialer: 1 wake-up/s |\n' \
+  printf "| memory per entry with 32,766 entries | %.0f bytes | goal: under 300 bytes (the record alone is 194) |\n", (f - e) * 1024 / 32766 }'
+awk -v l="$empty_large_kb" -v e="$empty_kb" 'BEGIN {
+  printf "| an empty directory at /SIZE:32766 | %+.0f KB | the same at the default size (goal: under 1024 KB more) |\n", l - e }'
+printf '| load and sort inside the program (tables made) | %.1f ms | the whole process above |\n' "${t[load_sort]}"
+printf '| a search that finds nothing, 32,766 entries | %.1f ms | goal: under 3 ms |\n' "${t[search_miss]}"
+printf '| save of an edited entry in tx66, 32,766 entries: ENTER on SAVE to the record synced, list sorted (median of %s) | %s ms | goal: within 10 ms; the sort'"'"'s designed tone (18.75 ms) subtracted |\n' \
+  "${large[save_count]:-0}" "${large[save]:-?}"
+printf '| start-up of tx66 to the main menu, /SIZE:32766 with 32,766 entries (median of %s) | %s ms of work | an empty directory at the default size: %s ms; apart: %s ms asleep in the designed waits (version screen 2 s, modem pause 0.5 s, no-modem notice 2 s, sort tone 18.75 ms) |\n' \
+  "$starts" "${large[startup_work]}" "${small[startup_work]}" "${large[startup_asleep]}"
+printf '| waiting in the main menu (running clock), from 5 s after start | %s %% of a core, %s wake-ups/s | a terminal dialer: 1 wake-up/s |\n' \
   "$(core "$clock")" "$(wakes "$clock")"
-printf '| waiting with nothing due (`e2e_keyecho --no-clock`) | %s %% of a core, %s wake-ups/s | a terminal address book: 0 wake-ups/s |\n' \
+printf '| waiting with nothing due (`e2e_keyecho --no-clock`), from 5 s after start | %s %% of a core, %s wake-ups/s | a terminal address book: 0 wake-ups/s |\n' \
   "$(core "$noclock")" "$(wakes "$noclock")"
 
 # txport beside `abook --convert` on the same 32,766 cards (says so when abook is missing).

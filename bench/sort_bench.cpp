@@ -3,14 +3,14 @@
 //
 //   bench_sort_bench make FOLDER       writes FOLDER/BENCH.DIR, FOLDER/EMPTY.DIR
 //                                      and FOLDER/names.txt (the same names)
-//   bench_sort_bench load FOLDER NAME  loads and sorts FOLDER/NAME.DIR as a
-//                                      whole process, sized for the file;
-//                                      prints its peak memory (KB)
-//   bench_sort_bench time FOLDER RUNS  the median of RUNS timings, in ms, of:
-//                                      load and sort, a search that finds
-//                                      nothing, the save of one entry, and the
-//                                      start-up up to the version screen at
-//                                      /SIZE:32766 and at the default size
+//   bench_sort_bench load FOLDER NAME [RECORDS]
+//                                      loads and sorts FOLDER/NAME.DIR as a
+//                                      whole process, sized for the file (or
+//                                      for RECORDS records, as /SIZE:RECORDS-1
+//                                      sizes it); prints its peak memory (KB)
+//   bench_sort_bench time FOLDER RUNS  the median of RUNS timings, in ms, of
+//                                      the load and sort with the tables made
+//                                      and of a search that finds nothing
 //   bench_sort_bench                   make and time in a temporary folder
 #include <sys/resource.h>
 
@@ -30,7 +30,6 @@
 #include "tx66/directory/directory_file.h"
 #include "tx66/directory/search_sort.h"
 #include "tx66/program/program.h"
-#include "tx66/startup/startup.h"
 
 namespace {
 
@@ -101,12 +100,13 @@ struct Bench {
 };
 
 // A program sized as "/SIZE:" would size it for the file (the default size
-// at the least) loads and sorts it, and says how much memory it took.
-int LoadProcess(const fs::path& folder, const std::string& name) {
+// at the least), or at `size` records when given, loads and sorts it, and
+// says how much memory it took.
+int LoadProcess(const fs::path& folder, const std::string& name, int size) {
   Bench b(folder);
   std::error_code ec;
   const auto records = static_cast<int64_t>(fs::file_size(folder / (name + ".DIR"), ec) / DirectoryRecord::RecordLength);
-  b.p.start.SizeLimit = static_cast<int16_t>(std::clamp<int64_t>(records, 501, Entries + 1));
+  b.p.start.SizeLimit = static_cast<int16_t>(std::clamp<int64_t>(size > 0 ? size : records, size > 0 ? 2 : 501, Entries + 1));
   CreateTables(b.p);
   if (!b.Load(name)) return 1;
   struct rusage usage {};
@@ -115,29 +115,8 @@ int LoadProcess(const fs::path& folder, const std::string& name) {
   return 0;
 }
 
-// Stops the start-up at the first screen sent to the terminal.
-struct FirstScreen {};
-class ScreenWatch : public SimMachine {
- public:
-  void Render() override { throw FirstScreen{}; }
-};
-
-double StartUpToFirstScreen(const fs::path& folder, const std::string& commandLine) {
-  ScreenWatch m;
-  m.Files().SetDriveMap("C=" + folder.string());
-  m.Files().SetCurrentDirectory(folder.string());
-  m.host.commandLine = commandLine;
-  Program p(m);
-  const auto start = Timer::now();
-  try {
-    RunProgram(p);
-  } catch (const FirstScreen&) {
-  }
-  return MillisecondsSince(start);
-}
-
 int Time(const fs::path& folder, int runs) {
-  std::vector<double> load, search, save, firstLarge, firstDefault;
+  std::vector<double> load, search;
   for (int run = 0; run < runs; ++run) {
     Bench b(folder);
     CreateTables(b.p);
@@ -152,22 +131,8 @@ int Time(const fs::path& folder, int runs) {
     start = Timer::now();
     SearchDirectory(b.p, -1, hit);
     search.push_back(MillisecondsSince(start));
-
-    // The save of one entry: its record written and synced, the keys rebuilt
-    // and sorted.
-    DirectoryState& d = b.p.dir;
-    d.DirectoryEntries[100].SetField(1, "Zacharias, Paul");
-    start = Timer::now();
-    d.RecordBuffer = d.DirectoryEntries[100];
-    b.sim.Files().PutRecord(DirectoryChannel, 101, d.RecordBuffer.Encode());
-    RebuildSortKeys(b.p);
-    save.push_back(MillisecondsSince(start));
-
-    firstLarge.push_back(StartUpToFirstScreen(folder, "/SIZE:32766 BENCH"));
-    firstDefault.push_back(StartUpToFirstScreen(folder, "BENCH"));
   }
-  std::printf("load_sort %.2f\nsearch_miss %.2f\nsave %.2f\nfirst_screen_32766 %.3f\nfirst_screen_default %.3f\n",
-              Median(load), Median(search), Median(save), Median(firstLarge), Median(firstDefault));
+  std::printf("load_sort %.2f\nsearch_miss %.2f\n", Median(load), Median(search));
   return 0;
 }
 
@@ -179,10 +144,10 @@ int main(int argc, char** argv) {
     Make(argv[2]);
     return 0;
   }
-  if (mode == "load" && argc == 4) return LoadProcess(argv[2], argv[3]);
+  if (mode == "load" && (argc == 4 || argc == 5)) return LoadProcess(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 0);
   if (mode == "time" && argc == 4) return Time(argv[2], std::max(1, std::atoi(argv[3])));
   if (argc > 1) {
-    std::fprintf(stderr, "usage: %s [make FOLDER | load FOLDER NAME | time FOLDER RUNS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [make FOLDER | load FOLDER NAME [RECORDS] | time FOLDER RUNS]\n", argv[0]);
     return 2;
   }
   std::string tmpl = (fs::temp_directory_path() / "telox-bench-XXXXXX").string();

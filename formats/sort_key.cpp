@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "formats/text.h"
 
@@ -48,50 +49,134 @@ struct KeyedWord {
   uint32_t index;
 };
 
-// Sorts [begin, end) by word `w` of their keys, then each run of elements
-// whose words are equal by the next word, down to the last: the elements end
-// in the order of their whole keys, and each key is read once per word, not
-// once per comparison.
-void SortByWords(KeyedWord* begin, KeyedWord* end, int w, const KeyAt& keyAt) {
+// Runs this long or longer are put in order by their words' bytes (a radix
+// sort) rather than by comparisons.
+constexpr ptrdiff_t RadixRun = 256;
+
+// Sorts [begin, end) by their words, a byte at a time from the lowest; a byte
+// that is the same in every word is passed over. `spare` has room for the run.
+void RadixSortWords(KeyedWord* begin, KeyedWord* end, KeyedWord* spare) {
+  const auto n = static_cast<uint32_t>(end - begin);
+  uint32_t counts[8][256] = {};
+  for (const KeyedWord* e = begin; e != end; ++e)
+    for (int b = 0; b < 8; ++b) ++counts[b][(e->word >> (8 * b)) & 0xFF];
+  KeyedWord* from = begin;
+  KeyedWord* to = spare;
+  for (int b = 0; b < 8; ++b) {
+    uint32_t* c = counts[b];
+    if (c[(from->word >> (8 * b)) & 0xFF] == n) continue;
+    uint32_t at = 0;
+    for (int v = 0; v < 256; ++v) at += std::exchange(c[v], at);
+    for (uint32_t i = 0; i < n; ++i) to[c[(from[i].word >> (8 * b)) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != begin) std::copy(from, from + n, begin);
+}
+
+// What ranking the keys gives: the keys in order and the rank of each.
+struct Ranking {
+  std::vector<uint32_t> byKey;  // byKey[k]: the index of the k-th key in order
+  std::vector<uint32_t> rank;   // rank[i]: the rank of key i; equal keys have equal ranks
+  uint32_t ranks = 0;           // the number of different keys
+  bool ties = false;            // some keys are equal
+};
+
+// Sorts [begin, end), whose keys agree in their words before `w`, by word `w`
+// of their keys, then each run whose words are equal by the next word, down to
+// the last: a run equal to the last word is a run of equal keys. Each key is
+// read once per word, not once per comparison. The keys take their places in
+// byKey from `first` on and their ranks from `nextRank` on.
+void SortByWords(KeyedWord* begin, KeyedWord* end, int w, const KeyAt& keyAt, KeyedWord* spare, Ranking& ranking,
+                 uint32_t& nextRank, size_t first) {
   for (KeyedWord* e = begin; e != end; ++e) e->word = KeyWord(keyAt(static_cast<int>(e->index)), w);
-  std::sort(begin, end, [](const KeyedWord& a, const KeyedWord& b) { return a.word < b.word; });
-  if (w + 1 == WordsPerKey) return;
+  if (end - begin >= RadixRun)
+    RadixSortWords(begin, end, spare);
+  else
+    std::sort(begin, end, [](const KeyedWord& a, const KeyedWord& b) { return a.word < b.word; });
   for (KeyedWord* run = begin; run != end;) {
     KeyedWord* runEnd = run + 1;
     while (runEnd != end && runEnd->word == run->word) ++runEnd;
-    if (runEnd - run > 1) SortByWords(run, runEnd, w + 1, keyAt);
+    const size_t at = first + static_cast<size_t>(run - begin);
+    if (runEnd - run > 1 && w + 1 < WordsPerKey) {
+      SortByWords(run, runEnd, w + 1, keyAt, spare, ranking, nextRank, at);
+    } else {
+      if (runEnd - run > 1) ranking.ties = true;
+      for (KeyedWord* e = run; e != runEnd; ++e) {
+        ranking.byKey[at + static_cast<size_t>(e - run)] = e->index;
+        ranking.rank[e->index] = nextRank;
+      }
+      ++nextRank;
+    }
     run = runEnd;
   }
 }
 
-// True when two keys are equal compared upper-cased over 32 bytes.
-bool SameKey(std::string_view a, std::string_view b) {
-  for (int w = 0; w < WordsPerKey; ++w)
-    if (KeyWord(a, w) != KeyWord(b, w)) return false;
-  return true;
+// The keys in order and their ranks: comparing ranks gives exactly the
+// answers comparing the keys gives.
+Ranking Rank(int n, const KeyAt& keyAt) {
+  const auto count = static_cast<size_t>(n);
+  std::vector<KeyedWord> words(count), spare(count);
+  for (size_t i = 0; i < count; ++i) words[i].index = static_cast<uint32_t>(i);
+  Ranking r;
+  r.byKey.resize(count);
+  r.rank.resize(count);
+  uint32_t nextRank = 0;
+  SortByWords(words.data(), words.data() + count, 0, keyAt, spare.data(), r, nextRank, 0);
+  r.ranks = nextRank;
+  return r;
 }
 
-// What the shell sort moves: the rank of a key among the keys (equal keys
-// have equal ranks, a greater key a greater rank) in the high 32 bits, the
-// key's index in the low. Comparing ranks gives exactly the answers comparing
-// the keys gives, so the exchanges are the same, and they move numbers.
-using RankedKey = uint64_t;
-uint32_t RankOf(RankedKey e) { return static_cast<uint32_t>(e >> 32); }
-int IndexOf(RankedKey e) { return static_cast<int>(e & 0xFFFFFFFFu); }
+// The shell sort of the list with halving gaps, on elements that hold a
+// key's rank above `Shift` bits of its index; place p (0 to n - 1) starts
+// with key p.
+//
+// Each gap of that sort ends with every chain of the gap (the places c,
+// c + gap, c + 2 gap, ...) in order: its exchanges only put a smaller key
+// before a greater one of the same chain, and the gap ends after a pass in
+// which no pair of a chain was out of order (the pairs past the limit are
+// those the last passes left in order). Equal keys are never exchanged, so
+// in each chain they keep the order they had when the gap began. A chain has
+// one such order, so any method that puts each chain in order and keeps
+// equal keys in their order reaches the same list. Here each gap puts all
+// its chains in order at once, by counting: the places are listed by the rank
+// of their key (equal ranks in the order the places lie), and each chain then
+// takes its keys from that list one after another. That is two passes over
+// the list per gap, whatever the keys.
+template <class Element, int Shift>
+std::vector<int> ShellOrder(int n, const Ranking& ranking) {
+  constexpr Element Low = (Element{1} << Shift) - 1;
+  const auto count = static_cast<size_t>(n);
+  // Where the keys of each rank begin among the keys in order.
+  std::vector<Element> firstOfRank(static_cast<size_t>(ranking.ranks) + 1, 0);
+  for (const uint32_t r : ranking.rank) ++firstOfRank[r + 1];
+  for (size_t r = 1; r < firstOfRank.size(); ++r) firstOfRank[r] += firstOfRank[r - 1];
 
-// Elements 1..n of the answer are the ranked keys in the given order.
-std::vector<RankedKey> Rank(int n, const KeyAt& keyAt) {
-  std::vector<KeyedWord> byKey(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) byKey[i].index = static_cast<uint32_t>(i);
-  SortByWords(byKey.data(), byKey.data() + n, 0, keyAt);
-  std::vector<RankedKey> ranked(static_cast<size_t>(n) + 1);
-  uint32_t rank = 0;
-  for (int k = 0; k < n; ++k) {
-    const uint32_t index = byKey[k].index;
-    if (k > 0 && !SameKey(keyAt(static_cast<int>(byKey[k - 1].index)), keyAt(static_cast<int>(index)))) ++rank;
-    ranked[index + 1] = (static_cast<RankedKey>(rank) << 32) | index;
+  std::vector<Element> e(count), next(count), byRank(count), cursor(firstOfRank.size()), fill;
+  for (size_t p = 0; p < count; ++p) e[p] = (static_cast<Element>(ranking.rank[p]) << Shift) | static_cast<Element>(p);
+  // The first gap is the number of records with the header, n + 1; each next
+  // gap is half the one before. A gap of n or more has no pairs.
+  for (size_t gap = (count + 1) / 2; gap > 0; gap /= 2) {
+    if (gap >= count) continue;
+    // The places in the order of their keys, each with its chain.
+    std::copy(firstOfRank.begin(), firstOfRank.end(), cursor.begin());
+    Element chain = 0;
+    for (size_t p = 0; p < count; ++p) {
+      byRank[cursor[e[p] >> Shift]++] = (chain << Shift) | static_cast<Element>(p);
+      if (++chain == gap) chain = 0;
+    }
+    // Chain c fills its places c, c + gap, ... in that order.
+    fill.resize(gap);
+    for (size_t c = 0; c < gap; ++c) fill[c] = static_cast<Element>(c);
+    for (size_t k = 0; k < count; ++k) {
+      const Element c = byRank[k] >> Shift;
+      next[fill[c]] = e[byRank[k] & Low];
+      fill[c] += static_cast<Element>(gap);
+    }
+    e.swap(next);
   }
-  return ranked;
+  std::vector<int> order(count);
+  for (size_t p = 0; p < count; ++p) order[p] = static_cast<int>(e[p] & Low);
+  return order;
 }
 
 }  // namespace
@@ -120,27 +205,13 @@ std::vector<int> DisplayOrder(const std::vector<std::string>& keys) {
 }
 
 std::vector<int> DisplayOrder(int n, const KeyAt& keyAt) {
-  // Elements 1 to n, as the list counts them; count is n + 1, the number of
-  // records with the header, from which the first gap and the limits follow.
   n = std::max(n, 0);
-  std::vector<RankedKey> e = Rank(n, keyAt);
-  const int count = n + 1;
-  for (int gap = count; gap > 0; gap /= 2) {
-    int limit = count - gap - 1;
-    int lastSwap;
-    do {
-      lastSwap = 0;
-      for (int i = 1; i <= limit; ++i) {
-        if (RankOf(e[i]) > RankOf(e[i + gap])) {
-          std::swap(e[i], e[i + gap]);
-          lastSwap = i;
-        }
-      }
-      limit = lastSwap;
-    } while (lastSwap != 0);
-  }
-  std::vector<int> order(static_cast<size_t>(n));
-  for (size_t i = 0; i < order.size(); ++i) order[i] = IndexOf(e[i + 1]);
-  return order;
+  const Ranking ranking = Rank(n, keyAt);
+  // Without equal keys the sorted list is the one order there is.
+  if (!ranking.ties) return {ranking.byKey.begin(), ranking.byKey.end()};
+  // Ranks and indices below 2^16 share a 32-bit element, which halves what the
+  // sort moves; larger lists take 64 bits.
+  if (n < (1 << 16)) return ShellOrder<uint32_t, 16>(n, ranking);
+  return ShellOrder<uint64_t, 32>(n, ranking);
 }
 }  // namespace sortorder

@@ -33,12 +33,14 @@ std::string KeyOf(int sortType, const DirectoryRecord& entry, const PrefixTexts&
 // index in `keys` of the entry shown i-th. Keys compare upper-cased (a to z
 // only), byte by byte over 32 characters, trailing blanks included. The order
 // is the one of a shell sort with halving gaps and repeated passes per gap, so
-// that entries with equal keys come in the order the directory list shows them.
+// that entries with equal keys come in the order the directory list shows them;
+// it is reached faster (the keys ranked, then each gap's chains put in order by
+// counting), with the same answer.
 std::vector<int> DisplayOrder(const std::vector<std::string>& keys);
 // Key i (0-based) of the entries to order, read where it lies.
 using KeyAt = std::function<std::string_view(int)>;
 // The same for `n` keys that stay where they are (each taken padded or cut to
-// 32 characters): nothing is copied per key, and the sort holds one word of a
-// key and its index per key.
+// 32 characters): nothing is copied per key; the sort holds a few words per
+// key (a word of the key, its index, rank and place).
 std::vector<int> DisplayOrder(int n, const KeyAt& keyAt);
 }  // namespace sortorder

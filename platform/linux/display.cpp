@@ -9,6 +9,7 @@
 #include <curses.h>
 #include <term.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -150,6 +151,11 @@ class SignalsHeld {
 // The cursor style (DECSCUSR) for a shape: a blinking underline for the
 // overtype scan lines, a blinking block for the insert half block.
 int CursorStyle(const VideoMemory::Cursor& c) { return c.end - c.start <= 1 ? 3 : 1; }
+
+// The keypad's corner and centre keys in application mode are digits; which
+// digit each of these curses codes is differs between terminal descriptions,
+// so their sequences are left to the key decoder's table.
+constexpr int kDecoderKeypadKeys[] = {KEY_A1, KEY_A3, KEY_B2, KEY_C1, KEY_C3};
 }  // namespace
 
 Display::Display() {
@@ -170,12 +176,14 @@ Display::Display() {
   if (screen_ == nullptr) throw std::runtime_error("TELOX cannot take the terminal");
   open_ = true;
   openDisplay = this;
-  set_escdelay(25);
   raw();
   KeepSignalKeys();
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // The keypad mode makes the terminal send the keys' sequences its
+  // description gives (KeySequence); the bytes go to the key decoder, not
+  // through curses, so that they are read in blocks.
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   // An update is always sent whole: curses need not look for typed keys
@@ -187,10 +195,6 @@ Display::Display() {
   const char* kmous = Capability("kmous");
   mouse_ = kmous != nullptr && std::strncmp(kmous, "\033[", 2) == 0;
   keyok(KEY_MOUSE, FALSE);
-  // The keypad's corner and centre keys in application mode are digits; which
-  // digit each of these curses codes is differs between terminal descriptions,
-  // so their sequences go to the key decoder instead.
-  for (int key : {KEY_A1, KEY_A3, KEY_B2, KEY_C1, KEY_C3}) keyok(key, FALSE);
   refresh();
   MouseOn();
   PrepareEmergency();
@@ -429,18 +433,23 @@ void Display::PlaceCursor(const VideoMemory::Cursor& c) {
   move(c.row - 1, c.col - 1);
 }
 
-int Display::Next() {
-  if (!open_ || suspended_) return kNothing;
-  while (true) {
-    const int c = wgetch(stdscr);
-    if (c == ERR) return kNothing;
-    if (c == KEY_RESIZE) {
-      Resize();
-      continue;
-    }
-    if (c == KEY_MOUSE) continue;  // not switched on; never expected
-    return c;
-  }
+int Display::Read(char* buffer, int size) {
+  if (!open_ || suspended_ || size <= 0) return 0;
+  struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+  if (poll(&input, 1, 0) <= 0 || (input.revents & POLLIN) == 0) return 0;
+  const ssize_t n = ::read(STDIN_FILENO, buffer, static_cast<size_t>(size));
+  return n > 0 ? static_cast<int>(n) : 0;
+}
+
+std::string Display::KeySequence(int code) const {
+  if (!open_) return "";
+  for (int key : kDecoderKeypadKeys)
+    if (key == code) return "";
+  char* bound = keybound(code, 0);
+  if (bound == nullptr) return "";
+  std::string sequence(bound);
+  std::free(bound);
+  return sequence;
 }
 
 void Display::Beep() {

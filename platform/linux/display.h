@@ -6,6 +6,7 @@
 // shell (Suspend/Resume), and in an emergency from a signal handler.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/video_memory.h"
 
@@ -44,11 +45,15 @@ class Display {
   // The terminal is smaller than 80 x 25 and shows the notice saying so.
   bool TooSmall() const;
 
-  // What the terminal has sent, one value at a time, without waiting: a byte
-  // or a curses KEY_ code; kNothing when nothing is waiting. Mouse reports
-  // arrive as the bytes of their escape sequences.
-  static constexpr int kNothing = -1;
-  int Next();
+  // What the terminal has sent, as bytes, without waiting: one read() of up to
+  // `size` bytes into `buffer`; answers the bytes read, 0 when nothing is
+  // waiting (or the terminal is handed to another program). Keys and mouse
+  // reports arrive as the bytes of their sequences, for the key decoder.
+  int Read(char* buffer, int size);
+  // The sequence the terminal's description gives the curses key `code`, or
+  // "" where it gives none or the key decoder reads the key's sequence itself
+  // (the keypad's corners and centre).
+  std::string KeySequence(int code) const;
 
   // Rings the terminal bell.
   void Beep();

@@ -124,6 +124,25 @@ bool SgrNumbers(const std::string& s, int n[3]) {
 }
 }  // namespace
 
+std::vector<int> KeyDecoder::CursesCodes() {
+  std::vector<int> codes;
+  for (const KeyRow& r : kKeys)
+    if (r.curses > 255) codes.push_back(r.curses);
+  return codes;
+}
+
+void KeyDecoder::BindTerminalKey(const std::string& sequence, int cursesCode) {
+  const KeyRow* r = ByCode(cursesCode);
+  if (r == nullptr || sequence.size() < 3 || sequence.size() > kLongestSequence || sequence[0] != kEsc ||
+      (sequence[1] != '[' && sequence[1] != 'O'))
+    return;
+  terminalKeys_.emplace_back(sequence.substr(1), r->key);
+}
+
+void KeyDecoder::Feed(std::string_view bytes, DecodedInput& out) {
+  for (const char b : bytes) Feed(static_cast<uint8_t>(b), out);
+}
+
 void KeyDecoder::Feed(int code, DecodedInput& out) {
   // A curses key code ends whatever sequence was being collected.
   if (code > 255 && state_ != State::Ground) {
@@ -193,6 +212,12 @@ void KeyDecoder::Finish(DecodedInput& out) {
       MouseReport(n[0], n[1], n[2], final == 'm', out);
     return;
   }
+  for (const auto& [sequence, key] : terminalKeys_) {
+    if (sequence == sequence_) {
+      out.keys.push_back(key);
+      return;
+    }
+  }
   if (const KeyRow* r = BySequence(sequence_)) out.keys.push_back(r->key);
 }
 
@@ -256,6 +281,11 @@ void KeyDecoder::EndOfInput(DecodedInput& out, double now) {
     case State::Ground:
       return;
     case State::Escape:
+      if (unfinishedSince_ < 0) {
+        unfinishedSince_ = now;
+        return;
+      }
+      if (now - unfinishedSince_ < kEscWait) return;
       out.keys.push_back(Key(kEsc));
       state_ = State::Ground;
       return;

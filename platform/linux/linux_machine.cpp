@@ -24,6 +24,7 @@
 #include <ctime>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "platform/errors.h"
@@ -207,7 +208,8 @@ double SteadySeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-constexpr int kMaxCodesPerPump = 4096;
+// The most bytes of terminal input one pump reads.
+constexpr int kInputBlock = 4096;
 // Input taken this long ago is fresh enough for the next query (seconds).
 constexpr double kPumpInterval = 0.004;
 // An idle wait longer than this (seconds) waits without a limit.
@@ -230,6 +232,7 @@ LinuxMachine::LinuxMachine(int argc, char** argv)
   machineExists = true;
 
   decoder_ = KeyDecoder(display_->Utf8());
+  for (int code : KeyDecoder::CursesCodes()) decoder_.BindTerminalKey(display_->KeySequence(code), code);
   serial_ = std::make_unique<NoSerialPort>();
   class NoPrinter : public Printer {
    public:
@@ -267,13 +270,12 @@ void LinuxMachine::PumpInput() {
   lastPump_ = SteadySeconds();
   decoded_.keys.clear();
   decoded_.mouse.clear();
-  int n = 0;
-  for (; n < kMaxCodesPerPump; ++n) {
-    const int code = display_->Next();
-    if (code == Display::kNothing) break;
-    decoder_.Feed(code, decoded_);
-  }
-  if (n < kMaxCodesPerPump) decoder_.EndOfInput(decoded_, SteadySeconds());
+  // One read takes what the terminal has sent, up to a block; a full block
+  // may have more behind it, so what it ends in is not yet taken as ended.
+  char block[kInputBlock];
+  const int n = display_->Read(block, kInputBlock);
+  decoder_.Feed(std::string_view(block, static_cast<size_t>(n)), decoded_);
+  if (n < kInputBlock) decoder_.EndOfInput(decoded_, SteadySeconds());
   if (display_->TooSmall()) {
     // The notice of a terminal too small stands: the user cannot see what a
     // key or a click would do, so none reaches the program.
@@ -332,8 +334,8 @@ void LinuxMachine::Idle(double seconds) {
   if (std::exchange(freshInput_, false)) return;
   int timeout = IdleTimeout(LocalNow().secondsOfDay, seconds);
   // An unfinished escape sequence is looked at again when its rest is late.
-  constexpr int kRestWaitMs = static_cast<int>(KeyDecoder::kRestWait * 1000);
-  if (decoder_.Unfinished() && (timeout < 0 || timeout > kRestWaitMs)) timeout = kRestWaitMs;
+  const int restWaitMs = decoder_.WaitMs();
+  if (decoder_.Unfinished() && (timeout < 0 || timeout > restWaitMs)) timeout = restWaitMs;
   struct pollfd fds[3];
   nfds_t n = 0;
   // A terminal that has gone is not waited on (it would be ready for ever).

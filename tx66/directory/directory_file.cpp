@@ -22,10 +22,13 @@ namespace {
 
 constexpr int16_t NotADirectoryFile = 999;
 
-// Creates a table of `elements` blank elements; one the platform cannot hold
-// (beyond TableLimit, or memory exhausted) is error 9 for the trap in force.
+// Makes `table` a table that may grow to `elements` elements; it starts with
+// `first` blank elements and grows with the entries loaded, so a large
+// SizeLimit costs no memory until entries fill it. A table the platform
+// cannot hold (beyond TableLimit, or room for all its elements that cannot be
+// had now: the room is taken and given back) is error 9 for the trap in force.
 template <class T>
-void CreateTable(Program& p, std::vector<T>& table, int elements) {
+void CreateTable(Program& p, std::vector<T>& table, int elements, int first) {
   table.clear();
   table.shrink_to_fit();
   if (elements > p.start.TableLimit) {
@@ -33,13 +36,18 @@ void CreateTable(Program& p, std::vector<T>& table, int elements) {
     return;
   }
   try {
-    table.assign(static_cast<size_t>(elements), T{});
+    table.reserve(static_cast<size_t>(elements));
+    table.assign(static_cast<size_t>(std::min(first, elements)), T{});
+    table.shrink_to_fit();
   } catch (const std::bad_alloc&) {
     table.clear();
     table.shrink_to_fit();
     Trap(p.tk, err::TableTooLarge);
   }
 }
+
+// The elements a table starts with before a load: element 0 (unused) and 1.
+constexpr int FirstElements = 2;
 
 // Whole records in the file open on channel 2 (a partial last record does not
 // count); 0 when its length cannot be had.
@@ -58,19 +66,22 @@ void ReadRecord(Program& p, int64_t r) {
 // Records read from the file in one go while loading.
 constexpr int64_t RecordsPerRead = 1024;
 
-// Re-creates DirectoryEntries (SizeLimit + 2 elements) and SortKeys (SizeLimit
-// + 1) as empty tables. Elements that are there already are blanked in place,
-// which allocates nothing; the entries the load reads next are left to it.
+// Re-creates DirectoryEntries and SortKeys as empty tables for the file's
+// RecordCount records: DirectoryEntries elements 0 to RecordCount (the last is
+// where the next new entry goes), SortKeys 0 to RecordCount - 1. Elements that
+// are there already are blanked in place, which allocates nothing; the entries
+// the load reads next are left to it.
 void EmptyTables(Program& p) {
   DirectoryState& d = p.dir;
   static const DirectoryRecord blank;
-  const size_t entries = static_cast<size_t>(std::max<int>(p.start.SizeLimit, 0)) + 2;
-  const size_t keep = std::min(d.DirectoryEntries.size(), entries);
   const size_t loaded = static_cast<size_t>(std::max<int>(d.RecordCount, 1));
-  d.DirectoryEntries.resize(entries);
+  const size_t entries = loaded + 1;
+  const size_t keep = std::min(d.DirectoryEntries.size(), entries);
+  FitTable(d.DirectoryEntries, entries);
   for (size_t i = 0; i < keep; ++i)
     if (i == 0 || i >= loaded) d.DirectoryEntries[i] = blank;
-  d.SortKeys.assign(entries - 1, SortKey{});
+  d.SortKeys.clear();
+  FitTable(d.SortKeys, loaded);
 }
 
 // Reads file records 2 to RecordCount into DirectoryEntries and their sort
@@ -258,8 +269,8 @@ void CreateTables(Program& p) {
     LocalTrap sizeTrap(p.tk, ErrorTrap::Only({err::TableTooLarge}));
     for (;;) {
       p.tk.ErrorNumber = 0;
-      CreateTable(p, d.DirectoryEntries, s.SizeLimit + 2);
-      if (p.tk.ErrorNumber == 0) CreateTable(p, d.ListLines, s.SizeLimit + 2);
+      CreateTable(p, d.DirectoryEntries, s.SizeLimit + 2, FirstElements);
+      if (p.tk.ErrorNumber == 0) CreateTable(p, d.ListLines, s.SizeLimit + 2, FirstElements);
       if (p.tk.ErrorNumber == 0) break;
       // Both tables are made again at the smaller size, so they always match.
       if (s.SizeLimit <= 100) throw FatalError{err::TableTooLarge};
@@ -267,5 +278,5 @@ void CreateTables(Program& p) {
     }
     p.tk.ErrorNumber = 0;
   }
-  CreateTable(p, d.SortKeys, s.SizeLimit + 1);
+  CreateTable(p, d.SortKeys, s.SizeLimit + 1, FirstElements);
 }

@@ -40,7 +40,9 @@ void OpenDirectory(Program& p, const std::string& file, int16_t& error);
 void LoadDirectory(Program& p, int16_t& error);
 // Creates base + ".DIR" with its header record; error 0 or the open's number.
 void CreateDirectoryFile(Program& p, const std::string& base, int16_t& error);
-// Creates DirectoryEntries and ListLines (SizeLimit + 2 elements, element 0
-// unused) under the size trap, lowering SizeLimit by 100 while a table is too
-// large, then SortKeys (SizeLimit + 1 elements).
+// Creates DirectoryEntries and ListLines (room for SizeLimit + 2 elements,
+// element 0 unused) under the size trap, lowering SizeLimit by 100 while a
+// table is too large, then SortKeys (room for SizeLimit + 1 elements). The
+// tables start with elements 0 and 1 and grow with the entries loaded and
+// added; SizeLimit stays the limit a load and an addition are held to.
 void CreateTables(Program& p);

@@ -83,9 +83,9 @@ void SortDirectory(Program& p) {
   // storage from one sort to the next. Where the key is the field the list
   // shows (the key is a copy of the field), the line is taken from the key,
   // which lies in display order; otherwise from the entry.
-  const size_t lines = std::max<size_t>(static_cast<size_t>(std::max<int>(p.start.SizeLimit, 0)) + 2,
-                                        static_cast<size_t>(std::max(entries, 0)) + 1);
-  d.ListLines.resize(lines);
+  // Elements 0 to RecordCount, as DirectoryEntries has them.
+  const size_t lines = static_cast<size_t>(std::max(entries, 0)) + 2;
+  FitTable(d.ListLines, lines);
   const int field = p.Configuration.SortType == 6 ? 6 : 1;  // the Note, else the Name
   const bool lineIsKey = KeyFieldOf(p.Configuration.SortType) == field;
   for (size_t i = 0; i < lines; ++i) {

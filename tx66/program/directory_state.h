@@ -16,6 +16,15 @@ struct SortKey {
   int16_t RecordNumber = 0;
 };
 
+// Sets a table of the directory to `elements` elements (new ones blank) and
+// gives back the room of one that holds far fewer than it has room for, so
+// that the tables follow the entries loaded.
+template <class T>
+void FitTable(std::vector<T>& table, size_t elements) {
+  table.resize(elements);
+  if (table.capacity() > 2 * elements + 64) table.shrink_to_fit();
+}
+
 // Whether the open directory file takes changes, and why not.
 enum class DirectoryAccess : uint8_t {
   Writable,

@@ -63,8 +63,11 @@ TEST_F(DirectoryFileTest, LoadsEveryEntryInFileOrder) {
   EXPECT_EQ(Load(), 0);
   EXPECT_EQ(d().RecordCount, 4);
   EXPECT_EQ(p->sel.SelectedEntry, 0);
-  EXPECT_EQ(d().DirectoryEntries.size(), 503u);
-  EXPECT_EQ(d().SortKeys.size(), 502u);
+  // The tables hold what was loaded (and the place of the next new entry),
+  // not the 500 entries the default size allows.
+  EXPECT_EQ(d().DirectoryEntries.size(), 5u);
+  EXPECT_EQ(d().SortKeys.size(), 4u);
+  EXPECT_EQ(d().ListLines.size(), 5u);
   for (int i = 1; i <= 3; ++i) {
     EXPECT_EQ(d().DirectoryEntries[i], Entry(i));
     EXPECT_EQ(d().SortKeys[i].RecordNumber, i + 1);
@@ -147,9 +150,13 @@ TEST_F(DirectoryFileTest, ALargeFileThenASmallOne) {
   EXPECT_EQ(d().RecordCount, 3);
   EXPECT_EQ(d().DirectoryEntries[2], Entry(2));
   EXPECT_EQ(d().RecordBuffer, Entry(2));
-  for (int i : {0, 3, 1024, 2500, 3002}) EXPECT_EQ(d().DirectoryEntries[i], DirectoryRecord{}) << i;
-  EXPECT_EQ(d().DirectoryEntries.size(), 3003u);
+  for (int i : {0, 3}) EXPECT_EQ(d().DirectoryEntries[i], DirectoryRecord{}) << i;
+  EXPECT_EQ(d().DirectoryEntries.size(), 4u);
   EXPECT_EQ(d().ListLines[3], "");
+  // The room the large file took is given back.
+  EXPECT_LT(d().DirectoryEntries.capacity(), 100u);
+  EXPECT_LT(d().SortKeys.capacity(), 100u);
+  EXPECT_LT(d().ListLines.capacity(), 100u);
 }
 
 // The messages of a load and its sort reach the terminal while they work,

@@ -1,12 +1,15 @@
-// The terminal's keys as the program receives them: curses codes, raw escape
-// sequences and UTF-8 characters in, PC key bytes and scan codes out.
+// The terminal's keys as the program receives them: blocks of bytes (escape
+// sequences of the table and of the terminal's description, UTF-8
+// characters) or curses codes in, PC key bytes and scan codes out.
 #define NCURSES_WIDECHAR 1
 #include "platform/linux/key_decoder.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -134,6 +137,57 @@ TEST(KeyDecoder, Utf8CharacterAcrossReads) {
   d.Feed(0xA9, out);
   ASSERT_EQ(out.keys.size(), 1u);
   EXPECT_EQ(out.keys[0].code, 130);
+}
+
+// The terminal is read in blocks: a block holds several keys and reports; an
+// ESC that ends a block waits kEscWait for what may follow it before it is
+// the Esc key.
+TEST(KeyDecoder, Blocks) {
+  const struct {
+    const char* what;
+    std::vector<std::string> blocks;  // an end of input after each
+    double lastEndAt;                 // the time of a last end of input
+    std::vector<int> keys;
+  } cases[] = {
+      {"keys, sequences and a report in one block", {"a\033[A\033OP\033[<0;1;1M\303\251\r"}, 0, {97, -72, -59, 130, 13}},
+      {"an ESC that ends a block, then the rest of its sequence", {"x\033", "[B"}, 0, {'x', -80}},
+      {"an ESC alone: the Esc key once the wait is over", {"\033"}, KeyDecoder::kEscWait, {27}},
+      {"not before", {"\033"}, KeyDecoder::kEscWait / 2, {}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d;
+    DecodedInput out;
+    for (const std::string& block : c.blocks) {
+      d.Feed(std::string_view(block), out);
+      d.EndOfInput(out, 0);
+    }
+    d.EndOfInput(out, c.lastEndAt);
+    EXPECT_EQ(Codes(out), c.keys) << c.what;
+  }
+  KeyDecoder d;
+  DecodedInput out;
+  d.Feed(std::string_view("\033"), out);
+  d.EndOfInput(out, 0);
+  EXPECT_EQ(d.WaitMs(), 25);  // the machine looks again within the wait
+}
+
+// The sequences the terminal's description gives the table's keys come
+// before the table's own reading of a sequence; forms the decoder does not
+// read, and keys the table lacks, are passed over.
+TEST(KeyDecoder, TerminalKeys) {
+  KeyDecoder d;
+  d.BindTerminalKey("\033[17~", KEY_F(5));   // elsewhere F6
+  d.BindTerminalKey("\033[1;5Q", KEY_F(2));  // in no table
+  d.BindTerminalKey("\033A", KEY_UP);        // not a form read here
+  d.BindTerminalKey("\033[25~", KEY_F(13));  // not a key of the PC
+  d.BindTerminalKey("", KEY_HOME);
+  DecodedInput out;
+  d.Feed(std::string_view("\033[17~\033[1;5Q\033A\033[25~\033[18~"), out);
+  EndOfAllInput(d, out);
+  EXPECT_EQ(Codes(out), (std::vector<int>{-63, -60, 27, 'A', -65}));
+  const std::vector<int> codes = KeyDecoder::CursesCodes();
+  EXPECT_NE(std::find(codes.begin(), codes.end(), KEY_UP), codes.end());
+  EXPECT_EQ(std::find(codes.begin(), codes.end(), 127), codes.end());
 }
 
 // A key or a mouse report cut in two by the reads is still one key or report,

@@ -127,19 +127,24 @@ TEST_F(StartupTest, DirectoryAndConfigurationPaths) {
 }
 
 TEST_F(StartupTest, TablesShrinkInStepsOfHundredWhileTooLarge) {
-  CreateTables(*p);
-  EXPECT_EQ(s().SizeLimit, 501);
-  EXPECT_EQ(p->dir.DirectoryEntries.size(), 503u);
-  EXPECT_EQ(p->dir.ListLines.size(), 503u);
-  EXPECT_EQ(p->dir.SortKeys.size(), 502u);
+  // The tables start empty (elements 0 and 1) at any size and grow with the
+  // entries loaded: the largest size costs no more memory than the default.
+  for (int16_t size : {501, 32767}) {
+    s().SizeLimit = size;
+    CreateTables(*p);
+    EXPECT_EQ(s().SizeLimit, size);
+    EXPECT_EQ(p->dir.DirectoryEntries.size(), 2u);
+    EXPECT_EQ(p->dir.ListLines.size(), 2u);
+    EXPECT_EQ(p->dir.SortKeys.size(), 2u);
+    EXPECT_LE(p->dir.DirectoryEntries.capacity(), 2u);
+    EXPECT_LE(p->dir.SortKeys.capacity(), 2u);
+  }
 
+  // Too large for the platform: SizeLimit comes down in steps of 100.
   s().TableLimit = 400;
   s().SizeLimit = 501;
   CreateTables(*p);
   EXPECT_EQ(s().SizeLimit, 301);
-  EXPECT_EQ(p->dir.DirectoryEntries.size(), 303u);
-  EXPECT_EQ(p->dir.ListLines.size(), 303u);
-  EXPECT_EQ(p->dir.SortKeys.size(), 302u);
   // The general trap is back in force, and nothing is left in ErrorNumber.
   EXPECT_EQ(tk().ErrorNumber, 0);
   EXPECT_TRUE(tk().trap.Catches(53));
