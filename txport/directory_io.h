@@ -14,6 +14,11 @@ namespace txport {
 // The largest input file txport reads.
 constexpr size_t MaxInputBytes = size_t{256} << 20;
 
+// Opens a file for reading, by host path, only when it is a plain file (a
+// FIFO, a device or /dev/zero never ends, and a FIFO without a writer would
+// hold the open up): the descriptor, or -1 with a message naming the file.
+int OpenPlainFile(const std::string& path, std::string& error);
+
 // The whole contents of a file, by host path. False with a message naming the
 // file when it cannot be read or is larger than MaxInputBytes.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
