@@ -28,6 +28,7 @@
 #include "txport/input.h"
 #include "txport/log_csv.h"
 #include "txport/output.h"
+#include "txport/sync.h"
 #include "txport/vcard.h"
 
 namespace txport {
@@ -44,6 +45,7 @@ const char* const Usage =
     "                     [--map FIELD=COLUMN,...] [--note-from org,email,url,bday,title,tel]\n"
     "                     [--charset CHARSET] [--prefixes TELOX.CFG] [--keep-duplicates] [--dry-run]\n"
     "       txport log TELOX.LOG [--from mmddyyyy] [--to mmddyyyy] [--totals] [-o FILE]\n"
+    "       txport sync DIRECTORY FOLDER [--size N]\n"
     "       txport --help | --version\n";
 
 const char* const Help =
@@ -81,8 +83,17 @@ const char* const Help =
     "log TELOX.LOG      the calls as CSV (Start,Seconds,Name,Number,Notes); --from and\n"
     "                   --to (mmddyyyy) choose dates, --totals sums per name and number.\n"
     "\n"
+    "sync DIRECTORY FOLDER   keeps the directory and a folder of cards (one UID.vcf\n"
+    "                   each, as a CardDAV sync tool keeps it) in step both ways: what\n"
+    "                   was added, changed or deleted on either side since the last\n"
+    "                   sync goes to the other; an entry changed on both keeps both\n"
+    "                   versions (the folder's as a \"Conflict copy: \" entry). The state\n"
+    "                   is NAME.SYN beside the directory.\n"
+    "  --size N         the most entries the directory may hold (default 500)\n"
+    "\n"
     "Exit status: 0 done, 1 an error (a message names the file and line), 2 a wrong\n"
-    "command line. See txport(1).\n";
+    "command line, 75 the directory is in use by a tx66 (sync: try again later).\n"
+    "See txport(1).\n";
 
 struct UsageError {
   std::string text;
@@ -634,6 +645,21 @@ int Log(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   return Emit(w, csv, out, err) ? ExitOk : ExitError;
 }
 
+// --- sync ---
+
+int SyncCommand(const std::vector<std::string>& args, std::ostream& err) {
+  const Words w = ParseWords(args, {"size"}, {});
+  if (w.operands.size() != 2) throw UsageError{"sync takes a directory file and a folder of cards"};
+  SyncOptions o;
+  o.directory = w.operands[0];
+  o.folder = w.operands[1];
+  o.mostEntries = static_cast<size_t>(IntegerOption(w, "size", 1, MostEntries, DefaultSize));
+  const SyncResult r = Sync(o);
+  Report(err, r.report);
+  err << "txport: " << TerminalSafe(r.summary) << "\n";
+  return r.status;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -650,6 +676,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (command == "export") return Export(args, out, err);
     if (command == "import") return Import(args, in, out, err);
     if (command == "log") return Log(args, out, err);
+    if (command == "sync") return SyncCommand(args, err);
     throw UsageError{command.empty() ? "no command given" : "unknown command " + command};
   } catch (const UsageError& e) {
     err << "txport: " << e.text << "\n" << Usage;

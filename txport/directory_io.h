@@ -33,6 +33,13 @@ class DirectoryFiles {
   explicit DirectoryFiles(const std::string& name);
 
   const std::string& Path() const { return path_; }
+  // The file beside it of the same name with another extension (".SYN").
+  std::string Sibling(const std::string& extension) const { return base_ + extension; }
+
+  // Takes the directory file's lock, held until the object goes, as tx66
+  // holds it while it has the file open for writing: 0, 70 when another
+  // program holds it, 53 when there is no file yet.
+  int Lock() { return files_.LockFile(path_); }
 
   // Reads the directory file. `mayBeMissing` allows a file that does not
   // exist yet (the import creates it). False with a message for a file that

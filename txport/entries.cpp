@@ -61,7 +61,10 @@ NewEntry EntryOf(const Contact& contact, const PrefixTexts& prefixes) {
       if (std::find(e.changes.begin(), e.changes.end(), r) == e.changes.end()) e.changes.push_back(r);
     }
     const std::string text = TrimRight(t.text);
-    if (text.size() > Width) e.changes.push_back(std::string(FieldNames[f]) + " cut to 32 characters");
+    if (text.size() > Width) {
+      e.changes.push_back(std::string(FieldNames[f]) + " cut to 32 characters");
+      e.cut = true;
+    }
     e.record.SetField(f + 1, text);
   }
   if (!contact.notKept.empty()) {

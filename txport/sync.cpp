@@ -1,0 +1,256 @@
+// txport sync: the directory file and the folder of cards in step.
+#include "txport/sync.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <unordered_map>
+
+#include "formats/text.h"
+#include "platform/errors.h"
+#include "txport/directory_io.h"
+#include "txport/sync_merge.h"
+
+namespace txport {
+namespace {
+
+const char* const StateExtension = ".SYN";
+const char* const CardExtension = ".vcf";
+
+std::string Plural(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string HostError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+bool IsCardName(const std::string& name) {
+  const size_t ext = std::strlen(CardExtension);
+  return !name.empty() && name[0] != '.' && name.size() > ext &&
+         Upper(name.substr(name.size() - ext)) == Upper(CardExtension);
+}
+
+// The folder's absolute path, as the state keeps it.
+std::string AbsoluteFolder(const std::string& folder) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec);
+  std::string s = (ec ? std::filesystem::path(folder) : p).string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// The card files of the folder, sorted by name, read; a file the state holds
+// unchanged keeps the state's UID and entry without being read as a card.
+bool ReadFolder(const std::string& folder, const SyncState& state, const PrefixTexts& prefixes,
+                std::vector<FolderCard>& cards, std::string& error) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) {
+    error = HostError(folder);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (IsCardName(name)) names.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+
+  std::unordered_map<std::string_view, const SyncedCard*> byFile;
+  for (const SyncedCard& c : state.cards) byFile.emplace(c.file, &c);
+  cards.clear();
+  cards.reserve(names.size());
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    FolderCard c;
+    c.file = name;
+    if (!ReadWholeFile(path, c.bytes, error)) return false;
+    c.hash = CardHash(c.bytes);
+    const auto known = byFile.find(c.file);
+    if (known != byFile.end() && known->second->hash == c.hash) {
+      c.uid = known->second->uid;
+      c.record = known->second->record;
+      c.fits = true;
+    } else {
+      ReadCard(c, prefixes);
+    }
+    cards.push_back(std::move(c));
+  }
+  return true;
+}
+
+// Writes and removes the plan's cards: every new card to a temporary file
+// beside its place, all of them made durable at once, then each renamed into
+// place; the removals; the folder synced. Nothing changes in the folder when
+// a temporary file cannot be written.
+bool ChangeFolder(const std::string& folder, const SyncPlan& plan, std::string& error) {
+  if (plan.writes.empty() && plan.removals.empty()) return true;
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) {
+    error = HostError(folder);
+    return false;
+  }
+  const std::string suffix = ".tmp" + std::to_string(::getpid());
+  std::vector<std::string> temps;
+  temps.reserve(plan.writes.size());
+  bool ok = true;
+  for (const CardWrite& w : plan.writes) {
+    const std::string temp = "." + w.file + suffix;
+    const int fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      error = HostError(folder + "/" + temp);
+      ok = false;
+      break;
+    }
+    temps.push_back(temp);
+    size_t done = 0;
+    while (ok && done < w.bytes.size()) {
+      const ssize_t n = ::write(fd, w.bytes.data() + done, w.bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = HostError(folder + "/" + temp);
+        ok = false;
+      } else {
+        done += static_cast<size_t>(n);
+      }
+    }
+    if (::close(fd) != 0 && ok) {
+      error = HostError(folder + "/" + temp);
+      ok = false;
+    }
+    if (!ok) break;
+  }
+  // One sync of the file system makes every temporary file durable before
+  // any takes the place of a card.
+  if (ok && !temps.empty() && ::syncfs(dirFd) != 0) {
+    error = HostError(folder);
+    ok = false;
+  }
+  if (!ok) {
+    for (const std::string& t : temps) ::unlinkat(dirFd, t.c_str(), 0);
+    ::close(dirFd);
+    error += "; the folder is unchanged";
+    return false;
+  }
+  for (size_t i = 0; i < temps.size() && ok; ++i) {
+    if (::renameat(dirFd, temps[i].c_str(), dirFd, plan.writes[i].file.c_str()) != 0) {
+      error = HostError(folder + "/" + plan.writes[i].file);
+      ok = false;
+      for (size_t k = i; k < temps.size(); ++k) ::unlinkat(dirFd, temps[k].c_str(), 0);
+    }
+  }
+  for (size_t i = 0; i < plan.removals.size() && ok; ++i) {
+    if (::unlinkat(dirFd, plan.removals[i].c_str(), 0) != 0 && errno != ENOENT) {
+      error = HostError(folder + "/" + plan.removals[i]);
+      ok = false;
+    }
+  }
+  if (::fsync(dirFd) != 0 && ok) {
+    error = HostError(folder);
+    ok = false;
+  }
+  ::close(dirFd);
+  if (!ok) error += "; the folder is changed in part (every card whole), the directory not; sync again";
+  return ok;
+}
+
+std::string Summary(const std::string& dir, const std::string& folder, const SyncPlan& plan) {
+  const SyncCounts& n = plan.counts;
+  const size_t toFolder = n.toFolderAdded + n.toFolderChanged + n.toFolderDeleted;
+  const size_t toDirectory = n.toDirectoryAdded + n.toDirectoryChanged + n.toDirectoryDeleted;
+  std::string s = dir + " and " + folder + ": ";
+  if (toFolder + toDirectory + n.conflicts == 0) {
+    s += "in step";
+  } else {
+    s += "to the folder " + std::to_string(n.toFolderAdded) + " added, " + std::to_string(n.toFolderChanged) +
+         " changed, " + std::to_string(n.toFolderDeleted) + " deleted; to the directory " +
+         std::to_string(n.toDirectoryAdded) + " added, " + std::to_string(n.toDirectoryChanged) + " changed, " +
+         std::to_string(n.toDirectoryDeleted) + " deleted";
+    if (n.conflicts) s += "; " + Plural(n.conflicts, "conflict", "conflicts");
+  }
+  if (n.leftAlone) s += "; " + Plural(n.leftAlone, "card", "cards") + " left as they are";
+  return s + "; " + Plural(plan.directory.size(), "entry", "entries");
+}
+
+}  // namespace
+
+SyncResult Sync(const SyncOptions& options) {
+  SyncResult r;
+  auto fail = [&](const std::string& message) {
+    r.status = 1;
+    r.summary = message;
+    return r;
+  };
+  DirectoryFiles dir(options.directory);
+  const int locked = dir.Lock();
+  if (locked == err::PermissionDenied) {
+    r.status = ExitInUse;
+    r.summary = dir.Path() + " is in use: a tx66 has it open for writing; nothing was done, try again later";
+    return r;
+  }
+  if (locked != err::None && locked != err::FileNotFound) {
+    return fail(dir.Path() + ": cannot take its lock: " + err::Name(locked));
+  }
+
+  DirectoryContents contents;
+  std::string error;
+  if (!dir.Read(contents, true, error)) return fail(error);
+
+  const std::string folder = AbsoluteFolder(options.folder);
+  const std::string stateFile = dir.Sibling(StateExtension);
+  SyncState state;
+  struct stat st;
+  if (::stat(stateFile.c_str(), &st) == 0) {
+    std::string text;
+    if (!ReadWholeFile(stateFile, text, error) || !ParseState(text, stateFile, state, error)) return fail(error);
+    if (state.folder != folder) {
+      return fail(stateFile + " is the state of a sync with " + state.folder + ", not " + folder +
+                  "; nothing was done (sync with that folder, or remove " + stateFile + " to start anew)");
+    }
+  } else {
+    state.folder = folder;
+  }
+  if (::stat(folder.c_str(), &st) != 0) {
+    // A first sync makes the folder; a later one must find it, or it would
+    // take every card for deleted.
+    if (!state.cards.empty()) return fail(HostError(folder) + "; nothing was done");
+    if (::mkdir(folder.c_str(), 0777) != 0) return fail(HostError(folder));
+  } else if (!S_ISDIR(st.st_mode)) {
+    return fail(folder + ": not a folder");
+  }
+
+  PrefixTexts prefixes;
+  dir.PrefixesBeside(prefixes);
+  std::vector<FolderCard> cards;
+  if (!ReadFolder(folder, state, prefixes, cards, error)) return fail(error + "; nothing was done");
+
+  SyncPlan plan = Merge(state, contents.entries, cards, options.mostEntries, prefixes);
+  plan.state.folder = folder;
+  r.report = plan.report;
+  if (!ChangeFolder(folder, plan, error)) return fail(error);
+  if (plan.directoryChanged || !contents.exists) {
+    std::string bytes = contents.exists ? contents.bytes.substr(0, DirectoryRecord::RecordLength)
+                                        : NewDirectoryHeader().Encode();
+    bytes.reserve(bytes.size() + plan.directory.size() * DirectoryRecord::RecordLength);
+    for (const DirectoryRecord& e : plan.directory) bytes += e.Encode();
+    if (!dir.Rewrite(contents, bytes, error)) {
+      return fail(error + "; the folder is written already: sync again");
+    }
+  }
+  const std::string stateText = StateText(plan.state);
+  DosFiles files;
+  if (const int e = files.ReplaceFile(stateFile, stateText)) {
+    return fail(stateFile + ": cannot write: " + err::Name(e) + "; both sides are written: sync again");
+  }
+  r.summary = Summary(dir.Path(), folder, plan);
+  return r;
+}
+
+}  // namespace txport
