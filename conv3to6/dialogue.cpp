@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/errors.h"
+#include "platform/file_lock.h"
 
 // --- the console ---
 
@@ -56,6 +57,11 @@ constexpr const char* ProgramName = "conv3to6";
 struct Fatal {
   int number;
   std::string doing;
+};
+
+// The run ends because another program holds a file it would change.
+struct InUse {
+  std::string message;
 };
 
 void Check(int number, const std::string& doing) {
@@ -129,18 +135,42 @@ std::string CutLine(const CutEntry& cut) {
 // Puts the new file in the old one's place, keeping the old one as the backup:
 // the old backup goes, the backup name becomes a second name of the old file,
 // the new file is renamed over the old name, and the folder is synced. The old
-// file has a name at every moment, and a failure leaves it as it was.
+// file has a name at every moment, and a failure leaves it as it was. A
+// linked old file stays a link: the file it names is replaced. The old file's
+// lock is taken first, so that a tx66 that has it open is not left writing a
+// file that has gone.
 void RenameIntoPlace(DosFiles& files, const ConverterNames& names) {
   const std::string oldFile = ShownTyped(names.OldFile), newFile = ShownTyped(names.NewFile),
                     backup = ShownTyped(names.BackupFile);
   const std::string unchanged = "; " + oldFile + " is as it was";
-  const int removed = files.Remove(names.BackupFile);
-  if (removed != err::FileNotFound) Check(removed, "deleting the old backup " + backup + unchanged);
-  Check(files.LinkOrCopy(names.OldFile, names.BackupFile), "keeping " + oldFile + " as " + backup + unchanged);
-  Check(files.Rename(names.NewFile, names.OldFile, true),
-        "renaming " + newFile + " to " + oldFile + unchanged + " (and " + backup + " holds it too)");
-  Check(files.SyncDirectoryOf(names.OldFile),
-        "syncing the folder of " + oldFile + "; the new file is in place, the old one is " + backup);
+  std::string inUse;
+  if (LockForChange(files, names.OldFile, oldFile, inUse) == err::PermissionDenied)
+    throw InUse{inUse + "; " + newFile + " holds the converted directory"};
+  bool replaced = false;
+  const int e = files.ReplaceWithFile(names.OldFile, names.NewFile, "BAK", replaced);
+  if (replaced)
+    Check(e, "syncing the folder of " + oldFile + "; the new file is in place, the old one is " + backup);
+  const bool backedUp = SameFile(files, names.OldFile, names.BackupFile);
+  Check(e, "putting " + newFile + " in the place of " + oldFile + unchanged +
+               (backedUp ? " (and " + backup + " holds it too)" : ""));
+}
+
+// An existing NEW.DIR is replaced only when the user says so, under its lock
+// (a tx66 may have it open), and kept as NEW.BAK. False when the user says no
+// or the input ends: nothing is written.
+bool MayReplaceNewFile(Console& console, DosFiles& files, const ConverterNames& names) {
+  const std::string newFile = ShownTyped(names.NewFile);
+  std::string inUse;
+  if (LockForChange(files, names.NewFile, newFile, inUse) == err::PermissionDenied)
+    throw InUse{inUse + "; nothing has been written"};
+  if (!files.Exists(names.NewFile)) return true;
+  const std::string kept = ShownTyped(names.Directory) + "NEW.BAK";
+  const std::optional<bool> replace =
+      AskYesNo(console, newFile + " exists already. Replace it (the old one is kept as " + kept + ")?");
+  console.CloseLine();
+  if (replace && *replace) return true;
+  console.Print("Nothing has been written.\n");
+  return false;
 }
 
 void Convert(Console& console, DosFiles& files) {
@@ -148,6 +178,7 @@ void Convert(Console& console, DosFiles& files) {
   ConverterNames names;
   OldDirectory old;
   if (!AskForOldFile(console, files, names, old)) return;
+  if (!MayReplaceNewFile(console, files, names)) return;
   const std::string oldFile = ShownTyped(names.OldFile), newFile = ShownTyped(names.NewFile);
   const std::string unchanged = "; " + oldFile + " is as it was";
 
@@ -163,7 +194,10 @@ void Convert(Console& console, DosFiles& files) {
 
   // The new file holds the old file's entries: it gets the old file's
   // permission bits, so a private directory stays private.
-  Check(files.ReplaceFile(names.NewFile, NewDirectoryBytes(old)), "writing " + newFile + unchanged);
+  bool replaced = false;
+  const int written = files.ReplaceFile(names.NewFile, NewDirectoryBytes(old), "BAK", replaced);
+  if (replaced) Check(written, "syncing the folder of " + newFile + "; " + newFile + " is written" + unchanged);
+  Check(written, "writing " + newFile + unchanged);
   Check(files.CopyPermissions(names.OldFile, names.NewFile),
         "giving " + newFile + " the permissions of " + oldFile + unchanged);
   console.Print("\nA phone directory '" + newFile + "' has been written containing" +
@@ -186,6 +220,10 @@ int RunConverter(Console& console, DosFiles& files) {
     console.CloseLine();
     console.Error(std::string(ProgramName) + ": " + err::Name(fatal.number) + " " + fatal.doing);
     return 1;
+  } catch (const InUse& inUse) {
+    console.CloseLine();
+    console.Error(std::string(ProgramName) + ": " + inUse.message);
+    return ExitInUse;
   }
   console.CloseLine();
   return 0;

@@ -55,5 +55,6 @@ std::optional<bool> AskYesNo(Console& console, const std::string& question);
 
 // The whole run: answers the exit status, 0 for a normal end (also an empty
 // answer or the end of input), 1 after a fatal error, reported on standard
-// error with its name.
+// error with its name, and 75 (ExitInUse) when another program holds a file
+// the run would change.
 int RunConverter(Console& console, DosFiles& files);

@@ -1,6 +1,8 @@
-// DOS file names and channels over the host's file system: the drive map, the
-// resolver that finds each component case-insensitively, the five channels,
-// the safe replacement of a whole file and the wildcard search.
+// DOS file names over the host's file system: the host calls, the drive map,
+// the resolver that finds each component case-insensitively, the operations
+// on whole files by name and the wildcard search. The channels, the lock and
+// the replacement of whole files are in file_channels.cpp, file_lock.cpp and
+// file_replace.cpp.
 #include "platform/dos_files.h"
 
 #include <algorithm>
@@ -16,6 +18,9 @@
 
 #include "formats/text.h"
 #include "platform/errors.h"
+#include "platform/host_paths.h"
+
+using namespace hostpath;
 
 // --- the host calls, passed straight through ---
 
@@ -39,34 +44,10 @@ int HostFileCalls::Unlink(const char* path) { return ::unlink(path); }
 int HostFileCalls::Chmod(const char* path, mode_t mode) { return ::chmod(path, mode); }
 
 namespace {
-constexpr int kMaxRecordLength = 32767;
 constexpr size_t kMaxComponent = NAME_MAX;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
-  return true;
-}
-
-std::string Join(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-std::string Parent(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string Leaf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // True when `path` is `root` or lies below it.
 bool Within(const std::string& path, const std::string& root) {
@@ -102,38 +83,9 @@ std::string NormalHostDir(const std::string& dir) {
   return out.empty() ? "/" : out;
 }
 
-// The file a symbolic link names, links on the way followed; the path itself
-// when it is no link (or names nothing yet).
-std::string FollowLink(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char buffer[PATH_MAX];
-  return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
-}
 
-// True when both paths name the same file.
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
-// The entry of `dir` whose name equals `name` but for case; when several do,
-// the first in byte order, so the choice does not depend on directory order.
-// Answers 0 with an empty `match` when there is none, or the error of reading
-// the directory.
-int FindNoCase(const std::string& dir, const std::string& name, std::string& match) {
-  match.clear();
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return DosErrorFromErrno(errno, false);
-  while (const dirent* e = ::readdir(d)) {
-    std::string entry = e->d_name;
-    if (EqualNoCase(entry, name) && (match.empty() || entry < match)) match = entry;
-  }
-  ::closedir(d);
-  return 0;
-}
 
 // True when a host name can be written as a DOS name that leads back to it:
 // no separator, drive colon, wildcard or control byte.
@@ -153,13 +105,6 @@ void NoteReached(std::map<std::string, std::string>& reached, const std::string&
   if (name == upper || name < it->second) it->second = name;
 }
 
-// A file name split at its last dot into name and extension; a leading dot
-// belongs to the name.
-std::pair<std::string, std::string> SplitExtension(const std::string& s) {
-  size_t dot = s.rfind('.');
-  if (dot == std::string::npos || dot == 0) return {s, ""};
-  return {s.substr(0, dot), s.substr(dot + 1)};
-}
 
 // One part (name or extension) against its pattern: "*" takes any run of
 // characters, "?" one character or, at the end of the part, none (so "AB?"
@@ -187,14 +132,6 @@ bool MatchPart(const std::string& pattern, const std::string& text) {
   return next[0];
 }
 
-// Repeats a host call that an arriving signal interrupted.
-template <typename F>
-auto Retry(F call) {
-  decltype(call()) r;
-  do r = call();
-  while (r < 0 && errno == EINTR);
-  return r;
-}
 }  // namespace
 
 int16_t DosErrorFromErrno(int e, bool lastComponent) {
@@ -373,237 +310,6 @@ int DosFiles::Walk(const std::string& dosName, bool directory, std::string& host
   return err::None;
 }
 
-// --- channels ---
-
-DosFiles::Channel& DosFiles::At(int channel) { return channels_[channel]; }
-
-int DosFiles::CheckOpen(int channel) const {
-  if (channel < 1 || channel > Channels || channels_[channel].fd < 0) return err::BadFileNumber;
-  return err::None;
-}
-
-bool DosFiles::IsOpen(int channel) const { return CheckOpen(channel) == err::None; }
-
-int DosFiles::Open(int channel, const std::string& dosName, FileMode mode, int recordLength) {
-  if (channel < 1 || channel > Channels) return err::BadFileNumber;
-  Close(channel);
-  if ((mode == FileMode::Random || mode == FileMode::RandomRead) &&
-      (recordLength < 1 || recordLength > kMaxRecordLength))
-    return err::IllegalFunctionCall;
-
-  std::string path;
-  bool exists = false;
-  if (int e = Walk(dosName, false, path, exists)) return e;
-  const int e = OpenHost(channel, path, mode, recordLength, 0666);
-  // A file the open created before it failed goes again.
-  if (e && !exists && mode != FileMode::Input && mode != FileMode::RandomRead) calls_->Unlink(path.c_str());
-  return e;
-}
-
-int DosFiles::OpenHost(int channel, const std::string& path, FileMode mode, int recordLength, mode_t perms) {
-  // Non-blocking so that a FIFO cannot hang the open; it is refused below.
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  switch (mode) {
-    case FileMode::Input: flags |= O_RDONLY; break;
-    case FileMode::Output: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case FileMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
-    case FileMode::Random: flags |= O_RDWR | O_CREAT; break;
-    case FileMode::RandomRead: flags |= O_RDONLY; break;
-  }
-  const int fd = Retry([&] { return calls_->Open(path.c_str(), flags, perms); });
-  if (fd < 0) return DosErrorFromErrno(errno, mode == FileMode::Input || mode == FileMode::RandomRead);
-
-  struct stat st;
-  if (calls_->Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    calls_->Close(fd);
-    return err::PathFileAccessError;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-
-  Channel& c = At(channel);
-  c.fd = fd;
-  c.mode = mode;
-  c.recordLength = mode == FileMode::Random || mode == FileMode::RandomRead ? recordLength : 128;
-  c.hostPath = path;
-  c.writeError = 0;
-  return err::None;
-}
-
-int DosFiles::Close(int channel) {
-  if (channel < 1 || channel > Channels) return err::BadFileNumber;
-  Channel& c = At(channel);
-  if (c.fd < 0) return err::None;
-  const int fd = std::exchange(c.fd, -1);
-  c.hostPath.clear();
-  return CloseFd(fd);
-}
-
-void DosFiles::CloseAll() {
-  for (int ch = 1; ch <= Channels; ++ch) Close(ch);
-}
-
-int DosFiles::GetRecord(int channel, int64_t record, std::string& bytes) {
-  return GetRecords(channel, record, 1, bytes);
-}
-
-int DosFiles::GetRecords(int channel, int64_t first, int64_t count, std::string& bytes) {
-  if (int e = CheckOpen(channel)) return e;
-  Channel& c = At(channel);
-  if (c.mode != FileMode::Random && c.mode != FileMode::RandomRead) return err::BadFileMode;
-  const int64_t limit = INT64_MAX / c.recordLength;
-  if (first < 1 || count < 1 || first - 1 > limit - count) return err::BadRecordNumber;
-  const off_t offset = (first - 1) * c.recordLength;
-
-  const size_t length = static_cast<size_t>(count * c.recordLength);
-  bytes.assign(length, '\0');
-  size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n =
-        Retry([&] { return calls_->Pread(c.fd, bytes.data() + got, bytes.size() - got, offset + got); });
-    if (n < 0) {
-      bytes.assign(length, '\0');
-      return DosErrorFromErrno(errno);
-    }
-    if (n == 0) break;  // the end of the file: the rest stays zero
-    got += n;
-  }
-  return err::None;
-}
-
-int DosFiles::PutRecord(int channel, int64_t record, const std::string& bytes) {
-  if (int e = CheckOpen(channel)) return e;
-  Channel& c = At(channel);
-  if (c.mode == FileMode::RandomRead) return err::PermissionDenied;
-  if (c.mode != FileMode::Random) return err::BadFileMode;
-  if (record < 1 || record - 1 > INT64_MAX / c.recordLength) return err::BadRecordNumber;
-  if (bytes.size() > static_cast<size_t>(c.recordLength)) return err::FieldOverflow;
-
-  std::string full = bytes;
-  full.resize(c.recordLength, '\0');
-  int e = err::None;
-  if (calls_->Lseek(c.fd, (record - 1) * c.recordLength, SEEK_SET) < 0) {
-    e = DosErrorFromErrno(errno);
-  } else if ((e = WriteAll(c.fd, full)) == err::None) {
-    if (Retry([&] { return calls_->Fdatasync(c.fd); }) != 0) e = DosErrorFromErrno(errno);
-  }
-  if (e && !c.writeError) c.writeError = e;
-  return e;
-}
-
-int DosFiles::Length(int channel, int64_t& bytes) {
-  if (int e = CheckOpen(channel)) return e;
-  struct stat st;
-  if (calls_->Fstat(At(channel).fd, &st) != 0) return DosErrorFromErrno(errno);
-  bytes = st.st_size;
-  return err::None;
-}
-
-int DosFiles::Truncate(int channel, int64_t bytes) {
-  if (int e = CheckOpen(channel)) return e;
-  Channel& c = At(channel);
-  if (c.mode == FileMode::RandomRead) return err::PermissionDenied;
-  if (c.mode != FileMode::Random) return err::BadFileMode;
-  if (bytes < 0) return err::IllegalFunctionCall;
-  if (Retry([&] { return calls_->Ftruncate(c.fd, bytes); }) != 0) return DosErrorFromErrno(errno);
-  if (Retry([&] { return calls_->Fdatasync(c.fd); }) != 0) return DosErrorFromErrno(errno);
-  return err::None;
-}
-
-int DosFiles::ReadAll(int channel, std::string& contents) {
-  return ReadAll(channel, contents, std::string::npos);
-}
-
-int DosFiles::ReadAll(int channel, std::string& contents, size_t limit) {
-  contents.clear();
-  if (int e = CheckOpen(channel)) return e;
-  Channel& c = At(channel);
-  if (c.mode != FileMode::Input) return err::BadFileMode;
-  char buffer[65536];
-  while (contents.size() < limit) {
-    const size_t want = std::min(sizeof buffer, limit - contents.size());
-    const ssize_t n = Retry([&] { return calls_->Read(c.fd, buffer, want); });
-    if (n < 0) return DosErrorFromErrno(errno);
-    if (n == 0) break;
-    contents.append(buffer, n);
-  }
-  return err::None;
-}
-
-int DosFiles::Write(int channel, const std::string& bytes) {
-  if (int e = CheckOpen(channel)) return e;
-  Channel& c = At(channel);
-  if (c.mode != FileMode::Output && c.mode != FileMode::Append) return err::BadFileMode;
-  const int e = WriteAll(c.fd, bytes);
-  if (e && !c.writeError) c.writeError = e;
-  return e;
-}
-
-int DosFiles::Sync(int channel) {
-  if (int e = CheckOpen(channel)) return e;
-  Channel& c = At(channel);
-  if (c.writeError) return c.writeError;
-  const int e = FsyncFd(c.fd);
-  if (e) c.writeError = e;
-  return e;
-}
-
-namespace {
-// Holds an exclusive lock of an open file until it goes out of scope.
-class FileLock {
- public:
-  explicit FileLock(int fd) : fd_(fd) { locked_ = Retry([&] { return ::flock(fd_, LOCK_EX); }) == 0; }
-  ~FileLock() {
-    if (locked_) ::flock(fd_, LOCK_UN);
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  bool Locked() const { return locked_; }
-
- private:
-  int fd_;
-  bool locked_ = false;
-};
-
-constexpr char kDosEndOfFile = 26;
-
-// True when the file's last byte is the DOS end-of-file mark. The append
-// channel cannot read, so the file is looked at through a reading descriptor
-// of its own; a file that cannot be read has no mark as far as we know.
-bool EndsWithDosMark(const std::string& hostPath, off_t length) {
-  if (length < 1) return false;
-  const int fd = Retry([&] { return ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
-  if (fd < 0) return false;
-  char last = 0;
-  const bool mark = Retry([&] { return ::pread(fd, &last, 1, length - 1); }) == 1 && last == kDosEndOfFile;
-  ::close(fd);
-  return mark;
-}
-}  // namespace
-
-int DosFiles::AppendWhole(int channel, const std::string& text, const std::string& headerIfEmpty) {
-  if (int e = CheckOpen(channel)) return e;
-  Channel& c = At(channel);
-  if (c.mode != FileMode::Append) return err::BadFileMode;
-  FileLock lock(c.fd);
-  if (!lock.Locked()) return DosErrorFromErrno(errno);
-  struct stat st;
-  if (::fstat(c.fd, &st) != 0) return DosErrorFromErrno(errno);
-  off_t before = st.st_size;
-  if (EndsWithDosMark(c.hostPath, before)) {
-    if (Retry([&] { return ::ftruncate(c.fd, before - 1); }) != 0) return DosErrorFromErrno(errno);
-    --before;
-  }
-  const std::string whole = before == 0 ? headerIfEmpty + text : text;
-  int e = WriteAll(c.fd, whole);
-  if (e == err::None && Retry([&] { return calls_->Fdatasync(c.fd); }) != 0) e = DosErrorFromErrno(errno);
-  if (e != err::None) {
-    // The file as it was; a cut that fails too leaves the error as the answer.
-    Retry([&] { return ::ftruncate(c.fd, before); });
-    if (!c.writeError) c.writeError = static_cast<int16_t>(e);
-  }
-  return e;
-}
-
 // --- host helpers, every change through the host calls ---
 
 // Writes every byte: a short write is continued, an interrupted one repeated.
@@ -675,82 +381,6 @@ int DosFiles::Rename(const std::string& from, const std::string& to, bool replac
     if (!replace) return err::FileAlreadyExists;
   }
   return RenameHost(fromPath, toPath);
-}
-
-bool DosFiles::LockedAt(const std::string& hostPath) const {
-  struct stat held, there;
-  return lockFd_ >= 0 && calls_->Fstat(lockFd_, &held) == 0 && ::stat(hostPath.c_str(), &there) == 0 &&
-         SameFile(held, there);
-}
-
-int DosFiles::RenameHost(const std::string& fromPath, const std::string& toPath) {
-  // The incoming file is locked before it takes the locked name, so that no
-  // other program can take the name's lock between the rename and a reload.
-  int incoming = -1;
-  if (LockedAt(toPath)) {
-    incoming = Retry([&] { return calls_->Open(fromPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0); });
-    if (incoming >= 0 && Retry([&] { return calls_->Flock(incoming, LOCK_EX | LOCK_NB); }) != 0) {
-      calls_->Close(incoming);
-      incoming = -1;
-    }
-  }
-  if (Retry([&] { return calls_->Rename(fromPath.c_str(), toPath.c_str()); }) != 0) {
-    const int e = DosErrorFromErrno(errno);
-    if (incoming >= 0) calls_->Close(incoming);
-    return e;
-  }
-  if (incoming >= 0) {
-    UnlockFile();
-    lockFd_ = incoming;
-  }
-  return err::None;
-}
-
-int DosFiles::LockFile(const std::string& dosName) {
-  std::string path;
-  bool exists = false;
-  if (int e = Walk(dosName, false, path, exists)) return e;
-  if (!exists) return err::FileNotFound;
-  if (LockedAt(path)) return err::None;
-  // The file at the name may be replaced between the open and the lock (by
-  // the program holding it); the lock counts only when it is on the file the
-  // name holds afterwards.
-  constexpr int kTries = 10;
-  for (int n = 0; n < kTries; ++n) {
-    const int fd = Retry([&] { return calls_->Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0); });
-    if (fd < 0) {
-      const int e = DosErrorFromErrno(errno);
-      UnlockFile();
-      return e;
-    }
-    if (Retry([&] { return calls_->Flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-      const int e = errno;
-      calls_->Close(fd);
-      UnlockFile();
-      // A file system without locks: the program works as it did without them.
-      return e == EWOULDBLOCK ? err::PermissionDenied : err::None;
-    }
-    struct stat locked, there;
-    if (calls_->Fstat(fd, &locked) == 0 && ::stat(path.c_str(), &there) == 0 && SameFile(locked, there)) {
-      UnlockFile();
-      lockFd_ = fd;
-      return err::None;
-    }
-    calls_->Close(fd);
-  }
-  UnlockFile();
-  return err::PermissionDenied;
-}
-
-void DosFiles::UnlockFile() {
-  if (lockFd_ < 0) return;
-  calls_->Close(std::exchange(lockFd_, -1));
-}
-
-bool DosFiles::HoldsLock(const std::string& dosName) const {
-  std::string path;
-  bool exists = false;
-  return Walk(dosName, false, path, exists) == 0 && exists && LockedAt(path);
 }
 
 int DosFiles::LinkOrCopy(const std::string& from, const std::string& to) {
@@ -828,120 +458,6 @@ bool DosFiles::Exists(const std::string& dosName) const {
   if (Walk(dosName, false, path, exists) || !exists) return false;
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-int DosFiles::ReplaceFile(const std::string& dosName, const std::string& contents) {
-  std::string path;
-  bool exists = false;
-  if (int e = Walk(dosName, false, path, exists)) return e;
-  path = FollowLink(path);
-  struct stat old;
-  const bool hadOld = exists && ::stat(path.c_str(), &old) == 0;
-  if (hadOld && S_ISDIR(old.st_mode)) return err::PathFileAccessError;
-
-  // The temporary file: hidden, beside the file, named after it and this
-  // process. Created with 0666 so that the umask applies as to any new file.
-  const std::string dir = Parent(path);
-  const std::string stem = std::string(".").append(Leaf(path).substr(0, 200)).append(".tmp").append(std::to_string(::getpid()));
-  std::string temp;
-  int fd = -1;
-  for (int n = 0; fd < 0 && n < 100; ++n) {
-    temp = Join(dir, stem + "-" + std::to_string(n));
-    fd = Retry([&] { return calls_->Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
-    if (fd < 0 && errno != EEXIST) return DosErrorFromErrno(errno, false);
-  }
-  if (fd < 0) return err::FileAlreadyExists;
-  if (hadOld) calls_->Fchmod(fd, old.st_mode & 07777);  // best effort; some file systems have no modes
-
-  int e = WriteAll(fd, contents);
-  if (!e) e = FsyncFd(fd);
-  const int closed = CloseFd(fd);
-  if (!e) e = closed;
-  if (!e) e = RenameHost(temp, path);
-  if (e) {
-    Retry([&] { return calls_->Unlink(temp.c_str()); });
-    return e;
-  }
-  return SyncHostDirectory(dir);
-}
-
-int DosFiles::SiblingPath(const std::string& dosName, const std::string& extension, std::string& hostPath,
-                          bool& exists) const {
-  std::string path;
-  bool fileExists = false;
-  if (int e = Walk(dosName, false, path, fileExists)) return e;
-  const std::string target = FollowLink(path);
-  if (target == path) {
-    // No link: the sibling is the DOS name with the other extension, found
-    // or created as the program spells it.
-    const size_t slash = dosName.find_last_of("\\/:");
-    const size_t dot = dosName.rfind('.');
-    const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                                 ? dosName.substr(0, dot)
-                                 : dosName;
-    return Walk(base + "." + extension, false, hostPath, exists);
-  }
-  // A link: the sibling of the file it names, in that file's folder.
-  const std::string dir = Parent(target);
-  const std::string stem = SplitExtension(Leaf(target)).first;
-  const std::string name = stem + "." + extension;
-  std::string match;
-  if (int e = FindNoCase(dir, name, match)) return e;
-  exists = !match.empty();
-  hostPath = Join(dir, exists ? match : name);
-  return err::None;
-}
-
-int DosFiles::OpenSibling(int channel, const std::string& dosName, const std::string& tempExtension) {
-  if (channel < 1 || channel > Channels) return err::BadFileNumber;
-  Close(channel);
-  std::string file, temp;
-  bool exists = false, tempExists = false;
-  if (int e = Walk(dosName, false, file, exists)) return e;
-  if (!exists) return err::FileNotFound;
-  if (int e = SiblingPath(dosName, tempExtension, temp, tempExists)) return e;
-  if (tempExists && Retry([&] { return calls_->Unlink(temp.c_str()); }) != 0 && errno != ENOENT)
-    return DosErrorFromErrno(errno);
-  // The permission bits of the file from the start, so that no other user can
-  // open a private directory's new copy while it is written.
-  struct stat st;
-  if (::stat(file.c_str(), &st) != 0) return DosErrorFromErrno(errno);
-  if (int e = OpenHost(channel, temp, FileMode::Output, 128, st.st_mode & 0777)) return e;
-  if (Retry([&] { return calls_->Fchmod(At(channel).fd, st.st_mode & 07777); }) != 0) {
-    const int e = DosErrorFromErrno(errno);
-    Close(channel);
-    Retry([&] { return calls_->Unlink(temp.c_str()); });
-    return e;
-  }
-  return err::None;
-}
-
-int DosFiles::RemoveSibling(const std::string& dosName, const std::string& extension) {
-  std::string path;
-  bool exists = false;
-  if (int e = SiblingPath(dosName, extension, path, exists)) return e;
-  if (!exists) return err::FileNotFound;
-  if (Retry([&] { return calls_->Unlink(path.c_str()); }) != 0) return DosErrorFromErrno(errno);
-  return err::None;
-}
-
-int DosFiles::ReplaceFromSibling(const std::string& dosName, const std::string& tempExtension,
-                                 const std::string& backupExtension, bool& replaced) {
-  replaced = false;
-  std::string file, temp, backup;
-  bool exists = false, tempExists = false, backupExists = false;
-  if (int e = Walk(dosName, false, file, exists)) return e;
-  if (!exists) return err::FileNotFound;
-  file = FollowLink(file);
-  if (int e = SiblingPath(dosName, tempExtension, temp, tempExists)) return e;
-  if (!tempExists) return err::FileNotFound;
-  if (int e = SiblingPath(dosName, backupExtension, backup, backupExists)) return e;
-  if (backupExists && Retry([&] { return calls_->Unlink(backup.c_str()); }) != 0 && errno != ENOENT)
-    return DosErrorFromErrno(errno);
-  if (int e = LinkOrCopyHost(file, backup)) return e;
-  if (int e = RenameHost(temp, file)) return e;
-  replaced = true;
-  return SyncHostDirectory(Parent(file));
 }
 
 int DosFiles::FindFiles(const std::string& pattern, int attributes,

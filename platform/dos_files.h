@@ -12,6 +12,7 @@
 // failing call by the table of the machine's file rules.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,22 @@ class HostFileCalls {
 // RandomRead: records read only (a file without write permission, on a
 // read-only medium, or held by another program); a record write is 70.
 enum class FileMode { Input, Output, Append, Random, RandomRead };
+
+// Who holds the lock of a file that another program has locked, as far as the
+// host tells: its process number and program name (0 and empty when unknown).
+struct LockHolder {
+  int pid = 0;
+  std::string program;
+};
+
+// The file a name leads to, and its length: two stamps differ when the file
+// was replaced under the name (another inode) or grew or shrank.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = -1;
+  bool operator==(const FileStamp&) const = default;
+};
 
 // One entry found by FindFiles.
 struct FoundFile {
@@ -151,14 +168,34 @@ class DosFiles {
   // True when the name resolves to an existing entry that is not a directory.
   bool Exists(const std::string& dosName) const;
 
-  // Writes a whole file safely: a temporary file beside it, synced and closed,
+  // Writes a whole file safely: a temporary file beside it (a name of this
+  // process's own, so that two writers never share one), synced and closed,
   // renamed into place, and the directory synced. The old file stays on failure
   // and no temporary file is left, except that a failed sync of the directory
-  // after the rename is reported with the new file already in place. A file
-  // that existed keeps its host name and permissions. A symbolic link is
-  // followed: its target is replaced, in the target's folder, and the link
-  // stays a link.
+  // after the rename is reported with the new file already in place
+  // (`replaced` tells). A file that existed keeps its host name and
+  // permissions. A symbolic link is followed: its target is replaced, in the
+  // target's folder, and the link stays a link; a link to nothing is 53. A file
+  // this process may not write is 70 and one that is not a plain file (a FIFO,
+  // a device, a directory) 75, before anything is written. With a
+  // `backupExtension` the previous file stays as that sibling (an old one of
+  // that name goes). Temporary files that writers which died left beside the
+  // file are removed first.
   int ReplaceFile(const std::string& dosName, const std::string& contents);
+  int ReplaceFile(const std::string& dosName, const std::string& contents, const std::string& backupExtension,
+                  bool& replaced);
+  // Puts the file `newDosName` in the place of `dosName` (a link followed, the
+  // same checks as ReplaceFile), keeping the previous file as its sibling
+  // `backupExtension`, and syncs the folder; `replaced` as there.
+  int ReplaceWithFile(const std::string& dosName, const std::string& newDosName, const std::string& backupExtension,
+                      bool& replaced);
+  // Changes a small file under the lock of its folder, so that two programs
+  // changing it at once take turns and neither loses the other's change: reads
+  // the file as it is now (at most `readLimit` bytes; `existing` null when there
+  // is none), gives it to `change` for the new contents, and replaces it as
+  // ReplaceFile does.
+  int UpdateFile(const std::string& dosName, size_t readLimit,
+                 const std::function<std::string(const std::string* existing)>& change, bool& replaced);
 
   // --- the rewrite of a file with a backup (the directory after a deletion) ---
   // The "sibling" of a file is the file of the same base name with another
@@ -189,10 +226,20 @@ class DosFiles {
   // the error of the open. The lock follows the file's name through Rename,
   // ReplaceFile and ReplaceFromSibling, so a file rewritten under its name
   // stays locked.
-  int LockFile(const std::string& dosName);
+  // When another program holds it, `holder` (when given) tells who.
+  int LockFile(const std::string& dosName, LockHolder* holder = nullptr);
+  // The same, keeping the locks held already (a program that changes two
+  // files at once, such as the converter putting a file in another's place).
+  int LockFileToo(const std::string& dosName, LockHolder* holder = nullptr);
+  // Gives up every lock held.
   void UnlockFile();
   // True when this program holds the lock of the named file.
   bool HoldsLock(const std::string& dosName) const;
+
+  // The stamp of the file open on a channel, and of the file a name leads to
+  // now (53 when there is none).
+  int Stamp(int channel, FileStamp& stamp);
+  int StampOf(const std::string& dosName, FileStamp& stamp) const;
 
   // Files matching a DOS pattern (* and ?, name and extension parts,
   // case-insensitive) in the pattern's directory, names upper-cased and sorted
@@ -239,12 +286,22 @@ class DosFiles {
   // case-insensitively; `exists` tells whether it is there already.
   int SiblingPath(const std::string& dosName, const std::string& extension, std::string& hostPath,
                   bool& exists) const;
-  // True when the lock held is on the file at hostPath.
-  bool LockedAt(const std::string& hostPath) const;
+  // The lock held on the file at hostPath, or -1.
+  int LockAt(const std::string& hostPath) const;
+  bool LockedAt(const std::string& hostPath) const { return LockAt(hostPath) >= 0; }
+  int TakeLock(const std::string& dosName, bool keepOthers, LockHolder* holder);
+  // The safe replacement on host paths: `temp` (written, synced and closed)
+  // renamed over `file`, the previous file kept as `backup` first when that is
+  // not empty, and the folder synced.
+  int ReplaceHost(const std::string& file, const std::string& temp, const std::string& backup, bool& replaced);
+  // Writes `contents` into a new temporary file beside `file`; its path to
+  // `temp`. `perms` from the old file when it has one.
+  int WriteTemporary(const std::string& file, const std::string& contents, const struct stat* old,
+                     std::string& temp);
   // Renames on the host; when the target is the locked file, the incoming
   // file is locked before the rename and the lock moves to it.
   int RenameHost(const std::string& fromPath, const std::string& toPath);
-  int lockFd_ = -1;
+  std::vector<int> lockFds_;
   std::array<Channel, Channels + 1> channels_{};
   std::map<char, std::string> drives_;
   std::string currentDir_;
@@ -256,6 +313,10 @@ class DosFiles {
 // `lastComponent` tells ENOENT on the file itself (53) from one on a directory
 // on the way (76).
 int16_t DosErrorFromErrno(int e, bool lastComponent = true);
+
+// Who holds the flock of the open file `fd` (another program), from the
+// host's table of locks; an empty holder when it cannot be told.
+LockHolder HolderOfLock(int fd);
 
 // True when a file name matches a DOS wildcard pattern (case-insensitive).
 bool DosWildcardMatch(const std::string& pattern, const std::string& name);

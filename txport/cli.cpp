@@ -21,6 +21,7 @@
 #include "formats/sort_key.h"
 #include "formats/text.h"
 #include "formats/version.h"
+#include "platform/file_lock.h"
 #include "txport/charset.h"
 #include "txport/csv.h"
 #include "txport/directory_io.h"
@@ -555,6 +556,11 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
   DirectoryFiles dir(w.Get("directory"));
   DirectoryContents contents;
   std::string error;
+  // The lock before the read: what is read stays the file until it is written.
+  if (!dryRun && !dir.Lock(error)) {
+    Fail(err, error + "; nothing was written");
+    return ExitInUse;
+  }
   if (!dir.Read(contents, true, error)) return Fail(err, error);
   PrefixTexts prefixes;
   if (w.Has("prefixes")) {
@@ -613,7 +619,9 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
     err << "txport: " << dir.Path() << ": nothing to add, " << total << " in all\n";
     return ExitOk;
   }
-  if (!dir.Rewrite(contents, bytes, error)) return Fail(err, error);
+  std::string warning;
+  if (!dir.Rewrite(contents, bytes, error, warning)) return Fail(err, error);
+  if (!warning.empty()) err << "txport: warning: " << TerminalSafe(warning) << "\n";
   err << "txport: " << dir.Path() << ": " << Entries(entries.Added()) << " added, " << total << " in all\n";
   return ExitOk;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The txport command line: export, import and log, their options, and the
-// exit status (0 done, 1 an error, 2 a usage error).
+// exit status (0 done, 1 an error, 2 a usage error, 75 the directory file in
+// use by another program: ExitInUse of platform/file_lock.h).
 #include <iosfwd>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 #include "txport/directory_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,11 +10,10 @@
 
 #include "formats/config_file.h"
 #include "platform/errors.h"
+#include "platform/file_lock.h"
 
 namespace txport {
 namespace {
-
-constexpr int RewriteChannel = 5;
 
 std::string Failed(const std::string& path, const char* what, int number) {
   return path + ": " + what + ": " + err::Name(number);
@@ -37,9 +37,17 @@ std::string FolderOf(const std::string& name) {
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO without a writer cannot hold the open up;
+  // only a plain file is read (a FIFO, a device or /dev/zero never ends).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = path + ": not a regular file";
+    ::close(fd);
     return false;
   }
   bytes.clear();
@@ -65,11 +73,17 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 DirectoryFiles::DirectoryFiles(const std::string& name) {
   const std::string given = HasExtension(name) ? name : name + ".DIR";
   if (files_.Resolve(given, path_) != err::None) path_ = given;
-  base_ = BaseOf(path_);
 }
+
+std::string DirectoryFiles::Sibling(const std::string& extension) const { return BaseOf(path_) + extension; }
 
 bool DirectoryFiles::Read(DirectoryContents& contents, bool mayBeMissing, std::string& error) {
   contents = DirectoryContents{};
+  struct stat link;
+  if (::lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && !files_.Exists(path_)) {
+    error = path_ + ": a symbolic link to a file that does not exist";
+    return false;
+  }
   if (!files_.Exists(path_)) {
     if (mayBeMissing) return true;
     error = path_ + ": no such directory file";
@@ -134,45 +148,32 @@ bool DirectoryFiles::Scan(const std::function<void(const DirectoryRecord&)>& eac
   return error.empty();
 }
 
-bool DirectoryFiles::Rewrite(const DirectoryContents& before, const std::string& contents, std::string& error) {
-  const std::string temp = base_ + ".$$$", backup = base_ + ".BAK";
-  if (files_.Exists(temp)) files_.Remove(temp);
-  int e = files_.Open(RewriteChannel, temp, FileMode::Output);
-  if (!e && before.exists) e = files_.CopyPermissions(path_, temp);
-  if (!e) e = files_.Write(RewriteChannel, contents);
-  if (!e) e = files_.Sync(RewriteChannel);
-  const int closed = files_.Close(RewriteChannel);
-  if (!e) e = closed;
-  if (e) {
-    if (files_.Exists(temp)) files_.Remove(temp);
-    error = Failed(temp, "cannot write", e);
-    return false;
-  }
+bool DirectoryFiles::Lock(std::string& error) {
+  // A file that cannot be locked for another reason is left to the read, which
+  // says what is wrong with it.
+  return LockForChange(files_, path_, path_, error) != err::PermissionDenied;
+}
 
-  // Another program (tx66 adding an entry) may have written the file since it
-  // was read; its change would be lost.
+bool DirectoryFiles::Rewrite(const DirectoryContents& before, const std::string& contents, std::string& error,
+                             std::string& warning) {
+  // A program that does not take the lock (an older one, or one on a file
+  // system without locks) may have written the file since it was read; its
+  // change would be lost.
   std::string now, ignored;
   const bool existsNow = files_.Exists(path_);
   if (existsNow != before.exists || (existsNow && (!ReadWholeFile(path_, now, ignored) || now != before.bytes))) {
-    files_.Remove(temp);
     error = path_ + ": the file changed while txport worked; nothing was written";
     return false;
   }
-
-  if (before.exists) {
-    if (files_.Exists(backup)) e = files_.Remove(backup);
-    if (!e) e = files_.LinkOrCopy(path_, backup);
-  }
-  if (!e) e = files_.Rename(temp, path_, true);
-  if (e) {
-    files_.Remove(temp);
-    error = Failed(path_, "cannot replace", e);
+  bool replaced = false;
+  const int e = files_.ReplaceFile(path_, contents, before.exists ? "BAK" : "", replaced);
+  if (e != err::None && !replaced) {
+    error = e == err::PermissionDenied      ? path_ + ": the file is read-only; nothing was written"
+            : e == err::PathFileAccessError ? path_ + ": not a regular file; nothing was written"
+                                            : Failed(path_, "cannot write", e) + "; nothing was written";
     return false;
   }
-  if ((e = files_.SyncDirectoryOf(path_))) {
-    error = Failed(path_, "written, but its folder could not be synced", e);
-    return false;
-  }
+  if (e != err::None) warning = Failed(path_, "written, but its folder could not be synced", e);
   return true;
 }
 

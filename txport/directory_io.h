@@ -34,12 +34,7 @@ class DirectoryFiles {
 
   const std::string& Path() const { return path_; }
   // The file beside it of the same name with another extension (".SYN").
-  std::string Sibling(const std::string& extension) const { return base_ + extension; }
-
-  // Takes the directory file's lock, held until the object goes, as tx66
-  // holds it while it has the file open for writing: 0, 70 when another
-  // program holds it, 53 when there is no file yet.
-  int Lock() { return files_.LockFile(path_); }
+  std::string Sibling(const std::string& extension) const;
 
   // Reads the directory file. `mayBeMissing` allows a file that does not
   // exist yet (the import creates it). False with a message for a file that
@@ -50,13 +45,22 @@ class DirectoryFiles {
   // file: `each` gets every entry in file order. False with a message as Read.
   bool Scan(const std::function<void(const DirectoryRecord&)>& each, std::string& error);
 
-  // Writes the file anew with `contents` through the safe rewrite: the new
-  // file as NAME.$$$ beside it (with the permissions of the old one), synced
-  // and closed; then, when nothing changed the old file meanwhile, the old file
-  // kept as NAME.BAK (a second name) and NAME.$$$ renamed into its place, and
-  // the folder synced. On failure the old file is unchanged and no NAME.$$$ is
-  // left. `before` is what Read found.
-  bool Rewrite(const DirectoryContents& before, const std::string& contents, std::string& error);
+  // Takes the directory file's lock, which tx66 holds while it has the file
+  // open, and keeps it until the end of the program. False with a message
+  // naming who holds it ("... is in use by tx66 (process 4711)") when
+  // another program holds it.
+  bool Lock(std::string& error);
+
+  // Writes the file anew with `contents` through the safe replacement: a
+  // temporary file of this process beside it (with the permissions of the
+  // old one), synced; then, when nothing changed the old file meanwhile, the
+  // old file kept as NAME.BAK and the new one renamed into its place, and the
+  // folder synced. A symbolic link is followed; a read-only file or one that
+  // is not a plain file is refused. On failure the old file is unchanged.
+  // `before` is what Read found. A folder that could not be synced after the
+  // rename is no failure: the file is written, and `warning` says so.
+  bool Rewrite(const DirectoryContents& before, const std::string& contents, std::string& error,
+               std::string& warning);
 
   // The prefixes of the TELOX.CFG beside the directory file; false when there
   // is none.
@@ -65,7 +69,6 @@ class DirectoryFiles {
  private:
   DosFiles files_;
   std::string path_;  // as resolved
-  std::string base_;  // without the extension
 };
 
 // The prefixes of a TELOX.CFG given by name. False with a message when it

@@ -189,18 +189,13 @@ SyncResult Sync(const SyncOptions& options) {
     return r;
   };
   DirectoryFiles dir(options.directory);
-  const int locked = dir.Lock();
-  if (locked == err::PermissionDenied) {
+  std::string error;
+  if (!dir.Lock(error)) {
     r.status = ExitInUse;
-    r.summary = dir.Path() + " is in use: a tx66 has it open for writing; nothing was done, try again later";
+    r.summary = error + "; nothing was done, try again later";
     return r;
   }
-  if (locked != err::None && locked != err::FileNotFound) {
-    return fail(dir.Path() + ": cannot take its lock: " + err::Name(locked));
-  }
-
   DirectoryContents contents;
-  std::string error;
   if (!dir.Read(contents, true, error)) return fail(error);
 
   const std::string folder = AbsoluteFolder(options.folder);
@@ -240,9 +235,11 @@ SyncResult Sync(const SyncOptions& options) {
                                         : NewDirectoryHeader().Encode();
     bytes.reserve(bytes.size() + plan.directory.size() * DirectoryRecord::RecordLength);
     for (const DirectoryRecord& e : plan.directory) bytes += e.Encode();
-    if (!dir.Rewrite(contents, bytes, error)) {
+    std::string warning;
+    if (!dir.Rewrite(contents, bytes, error, warning)) {
       return fail(error + "; the folder is written already: sync again");
     }
+    if (!warning.empty()) r.report.push_back("warning: " + warning);
   }
   const std::string stateText = StateText(plan.state);
   DosFiles files;

@@ -14,12 +14,10 @@
 // what was written already counts as the same on both sides.
 #include <string>
 
+#include "platform/file_lock.h"
 #include "txport/contact.h"
 
 namespace txport {
-
-// The exit status when the directory is in use (EX_TEMPFAIL).
-constexpr int ExitInUse = 75;
 
 struct SyncOptions {
   std::string directory;  // the directory file as the user named it
@@ -28,7 +26,7 @@ struct SyncOptions {
 };
 
 struct SyncResult {
-  int status = 0;      // 0, 1 (an error; `summary` says what stays) or ExitInUse
+  int status = 0;      // 0, 1 (an error; `summary` says what stays) or ExitInUse (75)
   Messages report;     // conflicts, changes kept, cards left alone
   std::string summary; // what was done, or the error
 };

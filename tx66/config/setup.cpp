@@ -186,12 +186,12 @@ void PutBack(Program& p, const ConfigurationRecord& entry) {
 }
 
 // The modem hears a changed string, the list follows a changed order, and the
-// file gets every setting.
+// file gets the settings changed in this visit.
 void Save(Program& p, const ConfigurationRecord& entry, const std::string& configFile) {
   const ConfigurationRecord& c = p.Configuration;
   if (c.ModemInit != entry.ModemInit && p.modem.ComPort != 0) ResetModem(p);
   if (c.SortType != entry.SortType) RebuildSortKeys(p);
-  WriteConfiguration(p, configFile);
+  WriteConfiguration(p, configFile, entry);
 }
 
 }  // namespace

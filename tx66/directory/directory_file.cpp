@@ -127,12 +127,39 @@ const char* ReadOnlyMessage(const Program& p) {
   return nullptr;
 }
 
+namespace {
+// The lock of a file opened while another program held it, taken now that
+// this program is asked to change the file. A file the other program changed
+// meanwhile is left to the reload that follows.
+void RetryLock(Program& p) {
+  DirectoryState& d = p.dir;
+  if (p.m.Files().LockFile(d.LoadedFile) != err::None || FileChanged(p)) return;
+  const int16_t e = OpenRandom(p, d.LoadedFile);
+  d.Access = DirectoryAccess::Writable;
+  if (e == err::None) return;
+  d.Access = DirectoryAccess::ReadOnly;
+  OpenRandom(p, d.LoadedFile, FileMode::RandomRead);
+}
+}  // namespace
+
 bool RefuseChange(Program& p) {
-  const char* message = ReadOnlyMessage(p);
-  if (message == nullptr) return false;
-  MessageBox(p.tk, message, 4);
+  if (p.dir.Access == DirectoryAccess::InUse) RetryLock(p);
+  if (const char* message = ReadOnlyMessage(p)) {
+    MessageBox(p.tk, message, 4);
+    return true;
+  }
+  if (!FileChanged(p)) return false;
+  MessageBox(p.tk, ChangedMessage, 4);
+  p.sel.SelectedEntry = -1;  // the main menu reads the file again
   return true;
 }
+
+bool FileChanged(Program& p) {
+  FileStamp now;
+  return p.m.Files().StampOf(p.dir.LoadedFile, now) != err::None || now != p.dir.Loaded;
+}
+
+void NoteOwnWrite(Program& p) { p.m.Files().Stamp(DirectoryChannel, p.dir.Loaded); }
 
 int FileExists(Program& p, const std::string& file) {
   DosFiles& files = p.m.Files();
@@ -151,6 +178,8 @@ void OpenDirectory(Program& p, const std::string& file, int16_t& error) {
     error = e;
     return;
   }
+  p.dir.LoadedFile = file;
+  NoteOwnWrite(p);
   ReadRecord(p, 1);
   const int64_t records = RecordsInFile(p);
   p.dir.RecordCount = static_cast<int16_t>(std::min<int64_t>(records, INT16_MAX));
@@ -211,6 +240,10 @@ void CreateDirectoryFile(Program& p, const std::string& base, int16_t& error) {
   // A header that did not reach the disk is a failed creation, not a new file:
   // the file made for it goes again, so no empty or partial file is left.
   error = p.tk.ErrorNumber;
+  if (error == 0) {
+    p.dir.LoadedFile = file;
+    NoteOwnWrite(p);
+  }
   if (error != 0 && !existed) {
     files.Close(DirectoryChannel);
     files.Remove(file);

@@ -13,8 +13,19 @@ constexpr int DirectoryChannel = 2;
 // "Directory file is read-only".
 const char* ReadOnlyMessage(const Program& p);
 // Refuses a change when the open directory file takes none: shows the
-// message in the message window for 4 seconds and answers true.
+// message in the message window for 4 seconds and answers true. A file opened
+// while another program held it is locked now if that program has let it go.
+// A file that another program has replaced or grown since this program last
+// read or wrote it is refused too, with ChangedMessage, and SelectedEntry set
+// to -1 so that the main menu reads it again: nothing is written into a file
+// that no longer holds the directory.
 bool RefuseChange(Program& p);
+inline constexpr const char* ChangedMessage = "Directory file changed by another program - it is read again";
+// True when the directory file's name no longer leads to the file as this
+// program left it (another file, another length, or none).
+bool FileChanged(Program& p);
+// Takes the open file's stamp after this program has written it.
+void NoteOwnWrite(Program& p);
 
 // -1 when the named file can be opened for reading, 0 otherwise (closes channel 2).
 int FileExists(Program& p, const std::string& file);

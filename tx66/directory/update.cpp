@@ -100,6 +100,7 @@ bool WriteEntry(Program& p, int index) {
       files.Truncate(DirectoryChannel, inFile * RecordLength);
     return false;
   }
+  NoteOwnWrite(p);
   return true;
 }
 
@@ -146,9 +147,24 @@ void EditFields(Program& p, DirectoryRecord& entry) {
   }
 }
 
-// Saves the edited entry: a new or restored one is appended. Answers false
-// when the record did not reach the file; the entry is in memory all the same.
-bool SaveEntry(Program& p, const DirectoryRecord& entry, int16_t& index, int16_t& count, bool appended) {
+// What became of a saved entry.
+enum class Saved { Written, NotWritten, FileChanged };
+
+// Saves the edited entry: a new or restored one is appended. NotWritten when
+// the record did not reach the file; the entry is in memory all the same.
+// FileChanged when another program has replaced or grown the file since it
+// was read: nothing is written, the entry goes to the deleted-entry store
+// (OOOPS - Restore brings it back into the file read again), and SelectedEntry
+// is -1 so that the main menu reads the file again.
+Saved SaveEntry(Program& p, const DirectoryRecord& entry, int16_t& index, int16_t& count, bool appended) {
+  if (FileChanged(p)) {
+    Entry(p, 0) = entry;  // element 0 is no entry: the store takes it from there
+    StoreDeleted(p, 0);
+    Entry(p, 0) = DirectoryRecord{};
+    MessageBox(p.tk, "Directory file changed by another program - entry kept for OOOPS - Restore", 4);
+    p.sel.SelectedEntry = -1;
+    return Saved::FileChanged;
+  }
   if (appended) {
     index = count;
     ++count;
@@ -156,9 +172,9 @@ bool SaveEntry(Program& p, const DirectoryRecord& entry, int16_t& index, int16_t
   }
   Entry(p, index) = entry;
   RebuildSortKeys(p);
-  if (WriteEntry(p, index)) return true;
+  if (WriteEntry(p, index)) return Saved::Written;
   MessageBox(p.tk, WriteFailed, 4);
-  return false;
+  return Saved::NotWritten;
 }
 
 // --- the rewrite after a deletion ---
@@ -332,7 +348,10 @@ void EditEntry(Program& p, int16_t& index, const std::string& base) {
           case editor::Save:
             // A name starting with a blank (an empty one too) cannot be saved.
             if (entry.Name[0] == ' ') break;
-            SaveEntry(p, entry, index, count, isNew || isRestore);
+            if (SaveEntry(p, entry, index, count, isNew || isRestore) == Saved::FileChanged) {
+              index = 0;
+              return;
+            }
             index = 0;
             if (!isNew) {
               p.sel.SelectedEntry = 0;

@@ -84,9 +84,13 @@ void EditPrefixes(Program& p, const std::string& configFile) {
     int choice = k;
     EditorChoice(p, ChoiceBarRow, choice);
     switch (choice) {
-      case editor::Save:
-        WriteConfiguration(p, configFile);
+      case editor::Save: {
+        // Only the prefixes changed here go into the file.
+        ConfigurationRecord before = p.Configuration;
+        before.PrefixTable = backup;
+        WriteConfiguration(p, configFile, before);
         return;
+      }
       case editor::Cancel:
         table = backup;
         break;

@@ -75,10 +75,52 @@ void ReadConfiguration(Program& p, const std::string& configDirectory) {
   CopySettings(data, p.Configuration, 0, 1);
 }
 
-void WriteConfiguration(Program& p, const std::string& fileName) {
+namespace {
+// Puts into `file` the settings that differ between `before` and `now`.
+void TakeChanges(const ConfigurationData& before, const ConfigurationData& now, ConfigurationData& file) {
+  auto take = [](const auto& b, const auto& n, auto& f) {
+    if (b != n) f = n;
+  };
+  take(before.UseMono, now.UseMono, file.UseMono);
+  take(before.ScreenBlanking, now.ScreenBlanking, file.ScreenBlanking);
+  take(before.SoundOn, now.SoundOn, file.SoundOn);
+  take(before.ToneDialing, now.ToneDialing, file.ToneDialing);
+  take(before.UpperCaseLabels, now.UpperCaseLabels, file.UpperCaseLabels);
+  take(before.DemonDelay, now.DemonDelay, file.DemonDelay);
+  take(before.SortType, now.SortType, file.SortType);
+  take(before.PackedColours, now.PackedColours, file.PackedColours);
+  take(before.ModemInit, now.ModemInit, file.ModemInit);
+  for (size_t i = 0; i < file.ReturnAddress.size(); ++i)
+    take(before.ReturnAddress[i], now.ReturnAddress[i], file.ReturnAddress[i]);
+  for (size_t i = 0; i < file.PrefixTable.size(); ++i)
+    take(before.PrefixTable[i], now.PrefixTable[i], file.PrefixTable[i]);
+}
+
+// The message of a save that failed, by what failed.
+std::string SaveFailure(int error, const std::string& fileName) {
+  switch (error) {
+    case err::DiskFull: return "Disk full - configuration not saved in " + fileName;
+    case err::DeviceIOError: return "Unable to write configuration file " + fileName;
+    default: return "Unable to open configuration file " + fileName;
+  }
+}
+}  // namespace
+
+void WriteConfiguration(Program& p, const std::string& fileName, const ConfigurationRecord& before) {
   Toolkit& tk = p.tk;
   CloseConfigFile(p);
-  if (Trapped(tk, p.m.Files().ReplaceFile(fileName, FormatConfigurationFile(ToData(p.Configuration)))) != 0) MessageBox(tk, "Unable to open configuration file " + fileName, MessageSeconds);
+  const ConfigurationData was = ToData(before), now = ToData(p.Configuration);
+  bool replaced = false;
+  const int e = Trapped(tk, p.m.Files().UpdateFile(fileName, ConfigReadLimit, [&](const std::string* existing) {
+    if (existing == nullptr) return FormatConfigurationFile(now);
+    ConfigurationData file = now;  // items the file lacks get this program's values
+    ParseConfigurationFile(*existing, file);
+    TakeChanges(was, now, file);
+    return FormatConfigurationFile(file);
+  }, replaced));
+  if (e == err::None) return;
+  MessageBox(tk, replaced ? "Configuration saved, but its folder could not be synced" : SaveFailure(e, fileName),
+             MessageSeconds);
 }
 
 void SetColours(Program& p) {

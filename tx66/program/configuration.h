@@ -35,11 +35,19 @@ inline constexpr const char* ConfigurationFileName = "TELOX.CFG";
 // silently; the read values are corrected (see formats/config_file.h).
 void ReadConfiguration(Program& p, const std::string& configDirectory);
 
-// Writes the whole of the settings to the named file. The file is replaced as a
-// whole (a temporary file renamed into place), so a failure leaves the old file
-// as it was; any failure shows "Unable to open configuration file " + the name
-// for 4 seconds and leaves ErrorNumber set. The settings in memory stay.
-void WriteConfiguration(Program& p, const std::string& fileName);
+// Saves the settings that differ from `before` (the settings when the user
+// began to change them) into the named file. The file is read again under the
+// lock of its folder and only those settings are changed in it, so that two
+// programs saving at once both keep their changes; a file that does not exist
+// yet gets every setting. It is replaced as a whole (a temporary file renamed
+// into place), so a failure leaves the old file as it was, and is reported for
+// 4 seconds: "Unable to open configuration file " + the name (it cannot be
+// created, is read-only or no plain file), "Disk full - configuration not
+// saved in " + the name, or "Unable to write configuration file " + the name
+// (an I/O error); ErrorNumber stays set. A folder that cannot be synced after
+// the file is in place is a warning: "Configuration saved, but its folder
+// could not be synced". The settings in memory stay either way.
+void WriteConfiguration(Program& p, const std::string& fileName, const ConfigurationRecord& before);
 
 // Derives the thirteen colour variables from PackedColours (0 becomes 3825)
 // for the colour scheme, or sets the monochrome scheme when there is no colour

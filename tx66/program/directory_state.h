@@ -9,6 +9,7 @@
 #include "formats/directory_record.h"
 #include "formats/field_text.h"
 #include "formats/text.h"
+#include "platform/dos_files.h"
 
 struct SortKey {
   FieldText Key;  // 32 characters
@@ -36,6 +37,11 @@ struct DirectoryState {
   // Set by every open of the directory file; changes are refused unless
   // Writable.
   DirectoryAccess Access = DirectoryAccess::Writable;
+  // The directory file as opened (its name) and as this program last left it
+  // (the file the name led to and its length), so that a change by another
+  // program is seen before anything is written into a file that has gone.
+  std::string LoadedFile;
+  FileStamp Loaded;
 };
 
 // The deleted-entry store: the ten entries deleted or copied last, and the

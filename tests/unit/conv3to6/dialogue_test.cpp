@@ -141,9 +141,10 @@ TEST_F(Converter, NoToBothQuestionsLeavesTheOldFileAndWritesNewDir) {
 TEST_F(Converter, YesToBothWritesTheConfigAndKeepsTheOldFileAsBackup) {
   dir.Write("phones/HOME.BAK", "an older backup");
   dir.Write("phones/NEW.DIR", "a NEW.DIR of an earlier run");
-  EXPECT_EQ(Run({Name}, "yY"), 0);
+  EXPECT_EQ(Run({Name}, "yyY"), 0);
   EXPECT_EQ(console.out,
             "[clear]\nEnter file to convert: c:\\phones\\home.txt\n"
+            "C:\\PHONES\\NEW.DIR exists already. Replace it (the old one is kept as C:\\PHONES\\NEW.BAK)? (Y/N): \n"
             "Do you want to create a config file from the config info in this file? (Y/N): \n"
             "A config file 'C:\\PHONES\\TELOX.CFG' has been written.\n\n"s +
                 Written +
@@ -158,7 +159,9 @@ TEST_F(Converter, YesToBothWritesTheConfigAndKeepsTheOldFileAsBackup) {
             "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"
             "\"9,\"\r\n"
             "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n");
-  EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir", "HOME.BAK", "TELOX.CFG"}));
+  // The NEW.DIR of the earlier run is kept as NEW.BAK.
+  EXPECT_EQ(Phones("NEW.BAK"), "a NEW.DIR of an earlier run");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir", "HOME.BAK", "NEW.BAK", "TELOX.CFG"}));
 }
 
 TEST_F(Converter, BadAnswersAreReportedAndTheQuestionAskedAgain) {
@@ -239,10 +242,10 @@ TEST_F(Converter, AFailureAtAnyStepLeavesTheOldFileWhole) {
       {K::Writes, 0, ENOSPC, "yy", "Disk full writing C:\\PHONES\\TELOX.CFG" + was, {"home.dir"}, false},
       {K::Writes, 0, ENOSPC, "ny", "Disk full writing C:\\PHONES\\NEW.DIR" + was, {"home.dir"}, false},
       {K::Fsyncs, 0, EIO, "ny", "Device I/O error writing C:\\PHONES\\NEW.DIR" + was, {"home.dir"}, false},
-      {K::Links, 0, EIO, "ny", "Device I/O error keeping C:\\PHONES\\HOME.DIR as C:\\PHONES\\HOME.BAK" + was,
+      {K::Links, 0, EIO, "ny", "Device I/O error putting C:\\PHONES\\NEW.DIR in the place of C:\\PHONES\\HOME.DIR" + was,
        {"home.dir", "NEW.DIR"}, false},
       {K::Renames, 1, EACCES, "ny",
-       "Permission denied renaming C:\\PHONES\\NEW.DIR to C:\\PHONES\\HOME.DIR" + was +
+       "Permission denied putting C:\\PHONES\\NEW.DIR in the place of C:\\PHONES\\HOME.DIR" + was +
            " (and C:\\PHONES\\HOME.BAK holds it too)",
        {"home.dir", "NEW.DIR", "HOME.BAK"}, false},
       {K::Fsyncs, 2, EIO, "ny",

@@ -112,7 +112,7 @@ TEST_F(ConfigTest, OddLayoutAndEarlyEnd) {
 TEST_F(ConfigTest, SavingAfterStartWritesTheDefaultFile) {
   SetColours(*p);  // start-up replaces PackedColours 0 before any save
   c().ModemInit = "ATE1Q0V1X6";
-  WriteConfiguration(*p, "TELOX.CFG");
+  WriteConfiguration(*p, "TELOX.CFG", ConfigurationRecord{});
   EXPECT_EQ(p->tk.ErrorNumber, 0);
   EXPECT_EQ(dir.Read("TELOX.CFG"), DefaultFile("ATE1Q0V1X6"));
 }
@@ -121,7 +121,7 @@ TEST_F(ConfigTest, WrittenSettingsReadBack) {
   c() = ConfigurationRecord{1, 1, 0, 1, -1, 999, 6, 756, "ATDT", {}, {}};
   for (int i = 1; i <= 4; ++i) c().ReturnAddress[i] = "line, " + std::to_string(i);
   for (int i = 1; i <= 10; ++i) c().PrefixTable[i] = std::string(1, static_cast<char>('@' + i)) + ",9";
-  WriteConfiguration(*p, "C:\\TELOX.CFG");
+  WriteConfiguration(*p, "C:\\TELOX.CFG", ConfigurationRecord{});
   const ConfigurationRecord written = c();
 
   p = std::make_unique<Program>(sim);
@@ -138,10 +138,11 @@ TEST_F(ConfigTest, WrittenSettingsReadBack) {
 
 TEST_F(ConfigTest, FailedWriteKeepsTheOldFileAndSaysSo) {
   dir.Write("TELOX.CFG", DefaultFile("OLD"));
+  const ConfigurationRecord before = c();
   c().ModemInit = "NEW";
   sim.Files().SetHostCalls(std::make_shared<FullDisk>());
-  ExpectMessage(sim, "Unable to open configuration file C:\\TELOX.CFG",
-                [&] { WriteConfiguration(*p, "C:\\TELOX.CFG"); });
+  ExpectMessage(sim, "Disk full - configuration not saved in C:\\TELOX.CFG",
+                [&] { WriteConfiguration(*p, "C:\\TELOX.CFG", before); });
   EXPECT_NE(p->tk.ErrorNumber, 0);
   EXPECT_EQ(dir.Read("TELOX.CFG"), DefaultFile("OLD"));
   EXPECT_EQ(c().ModemInit, "NEW");  // the settings in memory stay
@@ -151,12 +152,16 @@ TEST_F(ConfigTest, FailedWriteKeepsTheOldFileAndSaysSo) {
 // call of each kind until the save runs through): the file is the old one or
 // the new one, and the user is told whenever it is the old.
 TEST_F(ConfigTest, EveryFailingCallLeavesTheOldFileOrTheNew) {
-  const std::string message = "Unable to open configuration file C:\\TELOX.CFG";
+  // "Disk full - configuration not saved in ...", "Unable to write
+  // configuration file ...", or the warning "Configuration saved, but ...".
+  const std::string message = "onfiguration";
   for (FailingCalls::Kind kind : FailingCalls::AllKinds) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(std::string(FailingCalls::Name(kind)) + " #" + std::to_string(n));
       dir.Write("TELOX.CFG", DefaultFile("OLD"));
       SetColours(*p);
+      c().ModemInit = "OLD";
+      const ConfigurationRecord before = c();
       c().ModemInit = "NEW";
       auto calls = std::make_shared<FailingCalls>(kind, n, kind == FailingCalls::Kind::Write ? ENOSPC : EIO);
       sim.Files().SetHostCalls(calls);
@@ -169,7 +174,7 @@ TEST_F(ConfigTest, EveryFailingCallLeavesTheOldFileOrTheNew) {
           m.Type("\x1b");
         });
       }
-      WriteConfiguration(*p, "C:\\TELOX.CFG");
+      WriteConfiguration(*p, "C:\\TELOX.CFG", before);
       sim.Files().SetHostCalls(nullptr);
       const std::string onDisk = dir.Read("TELOX.CFG");
       EXPECT_TRUE(onDisk == DefaultFile("OLD") || onDisk == DefaultFile("NEW"));
@@ -195,8 +200,9 @@ TEST_F(ConfigTest, SavingThroughALinkKeepsTheLink) {
   dir.Write("settings/telox.cfg", DefaultFile("OLD"));
   std::filesystem::create_symlink("settings/telox.cfg", dir.File("TELOX.CFG"));
   SetColours(*p);
+  const ConfigurationRecord before = c();
   c().ModemInit = "NEW";
-  WriteConfiguration(*p, "C:\\TELOX.CFG");
+  WriteConfiguration(*p, "C:\\TELOX.CFG", before);
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("TELOX.CFG")));
   EXPECT_EQ(dir.Read("settings/telox.cfg"), DefaultFile("NEW"));
 }
@@ -224,7 +230,7 @@ TEST_F(ConfigTest, HugeFileIsReadOnlyAsFarAsTheSettings) {
 
 TEST_F(ConfigTest, WriteToAMissingDirectorySaysSo) {
   ExpectMessage(sim, "Unable to open configuration file C:\\NOPE\\TELOX.CFG",
-                [&] { WriteConfiguration(*p, "C:\\NOPE\\TELOX.CFG"); });
+                [&] { WriteConfiguration(*p, "C:\\NOPE\\TELOX.CFG", ConfigurationRecord{}); });
   EXPECT_FALSE(dir.Exists("NOPE"));
 }
 

@@ -279,7 +279,7 @@ TEST_F(SyncTest, RefusalsChangeNothing) {
     DosFiles tx66;
     ASSERT_EQ(tx66.LockFile(Dir()), 0);
     const Result r = Sync();
-    EXPECT_EQ(r.status, txport::ExitInUse);
+    EXPECT_EQ(r.status, 75);
     EXPECT_NE(r.err.find("is in use"), std::string::npos) << r.err;
   }
   EXPECT_EQ(Cards(), cards);
