@@ -70,3 +70,7 @@ printf '| waiting in the main menu (running clock) | %s %% of a core, %s wake-up
   "$(core "$clock")" "$(wakes "$clock")"
 printf '| waiting with nothing due (`e2e_keyecho --no-clock`) | %s %% of a core, %s wake-ups/s | a terminal address book: 0 wake-ups/s |\n' \
   "$(core "$noclock")" "$(wakes "$noclock")"
+
+# txport beside `abook --convert` on the same 32,766 cards (says so when abook is missing).
+echo
+"$top/bench/txport_vs_abook.sh" "$build" "$runs"

@@ -2,7 +2,9 @@
 // and as CSV, imports each export into a new directory file, checks that the
 // round trip gives the same bytes, and prints the times.
 //
-//   build/default/bench_txport_bench      (uses a temporary folder)
+//   build/default/bench_txport_bench             (uses a temporary folder)
+//   build/default/bench_txport_bench make FOLDER (writes FOLDER/BENCH.DIR and
+//                                                 its TELOX.CFG for run.sh)
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -60,25 +62,38 @@ double Timed(const std::vector<std::string>& args) {
   return ms;
 }
 
+// TELOX.CFG with the prefixes A to D, so that the cards carry both numbers.
+std::string Configuration() {
+  std::string cfg = "0,0,1,0,0,0,0,0,0,0\r\n";
+  for (int i = 0; i < 10; ++i) cfg += "\"\"\r\n";
+  for (const char* prefix : {"9,", "1-800-", "0,,", "1-"}) cfg += std::string("\"") + prefix + "\"\r\n";
+  for (int i = 0; i < 6; ++i) cfg += "\"\"\r\n";
+  return cfg;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / ("telox-txport-bench-" + std::to_string(::getpid()));
-  fs::create_directory(folder);
+  const bool make = argc == 3 && std::string(argv[1]) == "make";
+  const fs::path folder =
+      make ? fs::path(argv[2]) : fs::temp_directory_path() / ("telox-txport-bench-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
   std::string bytes = NewDirectoryHeader().Encode();
   for (int i = 1; i <= Entries; ++i) bytes += EntryOf(i).Encode();
   std::ofstream(folder / "BENCH.DIR", std::ios::binary) << bytes;
+  std::ofstream(folder / "TELOX.CFG", std::ios::binary) << Configuration();
+  if (make) return 0;
 
   int failures = 0;
   std::printf("txport with %d entries\n", Entries);
-  for (const char* format : {"vcard", "csv"}) {
+  for (const char* format : {"vcard", "vcard4", "csv"}) {
     const std::string out = (folder / (std::string("bench.") + format)).string();
     const std::string copy = (folder / (std::string("COPY_") + format + ".DIR")).string();
     const double exportMs = Timed({"export", (folder / "BENCH.DIR").string(), "-f", format, "-o", out});
     const double importMs = Timed({"import", out, "-d", copy, "--size", std::to_string(Entries)});
     const bool same = ReadFile(copy) == bytes;
-    std::printf("  %-5s  export %8.1f ms   import %8.1f ms   round trip %s\n", format, exportMs, importMs,
+    std::printf("  %-6s  export %8.1f ms   import %8.1f ms   round trip %s\n", format, exportMs, importMs,
                 same ? "identical" : "DIFFERS");
     if (exportMs < 0 || importMs < 0 || !same) ++failures;
   }

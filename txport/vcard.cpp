@@ -2,6 +2,7 @@
 #include "txport/vcard.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -25,14 +26,13 @@ const char* const UuidUrn = "urn:uuid:";
 
 // Appends a text value with \ , ; and line ends escaped.
 void AppendEscaped(std::string& out, std::string_view s) {
-  for (char c : s) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case ',': out += "\\,"; break;
-      case ';': out += "\\;"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
-    }
+  for (size_t at = 0; at < s.size();) {
+    const size_t special = std::min(s.find_first_of("\\,;\n", at), s.size());
+    out.append(s, at, special - at);
+    if (special == s.size()) break;
+    out += '\\';
+    out += s[special] == '\n' ? 'n' : s[special];
+    at = special + 1;
   }
 }
 
@@ -67,7 +67,23 @@ void AppendProperty(std::string& out, std::string_view head, std::string_view va
   EndLine(out, start);
 }
 
-std::string FieldUtf8(std::string_view field) { return Cp437ToUtf8(TrimRightView(field)); }
+// A field without its trailing blanks as UTF-8, each byte through a table of
+// the CP437 glyphs made once.
+std::string FieldUtf8(std::string_view field) {
+  static const auto glyphs = [] {
+    std::array<std::string, 256> t;
+    for (int b = 0; b < 256; ++b) t[static_cast<size_t>(b)] = Cp437ToUtf8(std::string(1, static_cast<char>(b)));
+    return t;
+  }();
+  field = TrimRightView(field);
+  std::string out;
+  out.reserve(field.size() + 8);
+  for (char c : field) {
+    if (c >= 0x20 && c < 0x7F) out += c;
+    else out += glyphs[static_cast<unsigned char>(c)];
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -100,7 +116,7 @@ void AppendVcard(std::string& out, const DirectoryRecord& entry, std::string_vie
   const std::string stored = FieldUtf8(entry.Phone);
   std::string dialable(TrimRightView(entry.Phone));
   ApplyPrefix(prefixes, dialable);
-  dialable = Cp437ToUtf8(dialable);
+  dialable = FieldUtf8(dialable);
   if (!dialable.empty()) AppendProperty(out, v4 ? "TEL;VALUE=text;PREF=1:" : "TEL:", dialable);
   if (stored != dialable) AppendProperty(out, "X-TELOX-PHONE:", stored);
 

@@ -1,0 +1,56 @@
+#!/bin/bash
+# txport beside the best-known terminal address book on the same 32,766 cards:
+# vCard import (txport import into a new directory file through the safe
+# rewrite, against `abook --convert` from vCard to abook's own file) and
+# vCard export (txport export of the directory, against `abook --convert`
+# from abook's file to vCard), as whole processes: medians of paired runs and
+# the peak memory (maximum resident set size) of each.
+# Usage: bench/txport_vs_abook.sh [BUILD_FOLDER] [RUNS]
+set -eu
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$top/build/default}")
+runs=${2:-9}
+cmake --build "$build" --target bench_txport_bench txport >/dev/null
+txport="$build/txport"
+if ! command -v abook >/dev/null; then
+  echo "abook is not installed (apt-get install abook): no side-by-side figures"
+  exit 0
+fi
+if [ ! -x /usr/bin/time ]; then
+  echo "GNU time is not installed (apt-get install time): no memory figures"
+  exit 0
+fi
+
+folder=$(mktemp -d "${TMPDIR:-/tmp}/telox-txport-abook-XXXXXX")
+trap 'rm -rf "$folder"' EXIT
+"$build/bench_txport_bench" make "$folder"
+"$txport" export "$folder/BENCH.DIR" -o "$folder/bench.vcf"
+abook --convert --informat vcard --infile "$folder/bench.vcf" --outformat abook --outfile "$folder/bench.abook" || true
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# measure NAME COMMAND...: appends "seconds kilobytes" of one run to NAME.
+measure() {
+  local name=$1
+  shift
+  /usr/bin/time -f '%e %M' -o "$folder/one" "$@" >/dev/null 2>&1 || true  # abook --convert ends with 1
+  cat "$folder/one" >>"$folder/$name"
+}
+for i in $(seq "$runs"); do
+  rm -f "$folder"/NEW*.DIR "$folder"/NEW*.BAK
+  measure txport_import "$txport" import "$folder/bench.vcf" -d "$folder/NEW$i.DIR" --size 32766
+  measure abook_import abook --convert --informat vcard --infile "$folder/bench.vcf" --outformat abook \
+    --outfile "$folder/in.abook"
+  measure txport_export "$txport" export "$folder/BENCH.DIR" -o "$folder/out.vcf"
+  measure abook_export abook --convert --informat abook --infile "$folder/bench.abook" --outformat vcard \
+    --outfile "$folder/out2.vcf"
+done
+cmp -s "$folder/NEW$runs.DIR" "$folder/BENCH.DIR" || echo "warning: the imported directory differs from the exported one"
+
+ms() { awk '{ print $1 * 1000 }' <"$folder/$1" | median; }
+mb() { awk '{ print $2 / 1024 }' <"$folder/$1" | median; }
+printf '| 32,766 cards | txport | `abook --convert` | time ratio |\n|---|---|---|---|\n'
+for what in import export; do
+  awk -v w="$what" -v a="$(ms txport_$what)" -v b="$(ms abook_$what)" -v m="$(mb txport_$what)" -v n="$(mb abook_$what)" \
+    'BEGIN { printf "| vCard %s | %.0f ms, %.1f MB | %.0f ms, %.1f MB | %.2f |\n", w, a, m, b, n, (b > 0 ? a / b : 0) }'
+done
