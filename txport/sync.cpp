@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "formats/text.h"
 #include "platform/errors.h"
@@ -44,10 +47,20 @@ std::string AbsoluteFolder(const std::string& folder) {
   return s;
 }
 
-// The card files of the folder, sorted by name, read; a file the state holds
-// unchanged keeps the state's UID and entry without being read as a card.
-bool ReadFolder(const std::string& folder, const SyncState& state, const PrefixTexts& prefixes,
-                std::vector<FolderCard>& cards, std::string& error) {
+uint64_t StampOf(const struct stat& st) {
+  return FileStamp(st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+}
+
+// A card file of the folder as listed.
+struct Listed {
+  std::string name;
+  uint64_t stamp = 0;
+  bool recent = false;  // changed in the last second or later
+};
+
+// The card files of the folder (plain files, a link followed), sorted by
+// name, with their stamps.
+bool ListFolder(const std::string& folder, std::vector<Listed>& listed, std::string& error) {
   DIR* d = ::opendir(folder.c_str());
   if (!d) {
     error = HostError(folder);
@@ -55,28 +68,65 @@ bool ReadFolder(const std::string& folder, const SyncState& state, const PrefixT
   }
   std::vector<std::string> names;
   while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (IsCardName(name)) names.push_back(name);
+    std::string name = e->d_name;
+    if (IsCardName(name)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  listed.clear();
+  listed.reserve(names.size());
+  for (std::string& name : names) {
+    struct stat st;
+    if (::fstatat(::dirfd(d), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    listed.push_back({std::move(name), StampOf(st), st.st_ctim.tv_sec + 1 >= now.tv_sec});
   }
   ::closedir(d);
-  std::sort(names.begin(), names.end());
+  return true;
+}
 
+// The fingerprint of the folder's names and stamps; 0 when a file changed
+// too recently for its stamp to tell (see ReadCards), unless a print made of
+// stamps that could tell is what it is compared with.
+uint64_t FolderPrint(const std::vector<Listed>& listed, bool comparing) {
+  std::string all;
+  all.reserve(listed.size() * 64);
+  for (const Listed& l : listed) {
+    if (l.recent && !comparing) return 0;
+    all.append(l.name).append(1, '\0').append(reinterpret_cast<const char*>(&l.stamp), sizeof l.stamp);
+  }
+  return FileStamp(all.size(), CardHash(all), 0, 0, 0);
+}
+
+// The cards of the listed files. A file whose stamp is the state's keeps the
+// state's UID and entry and is not read; a file read whose bytes are the
+// state's is not read as a card. The stamp of a file changed in the last
+// second is not kept (0): a second change within the same tick of the clock
+// would leave it as it was.
+bool ReadCards(const std::string& folder, const std::vector<Listed>& listed, const SyncState& state,
+               const PrefixTexts& prefixes, std::vector<FolderCard>& cards, std::string& error) {
   std::unordered_map<std::string_view, const SyncedCard*> byFile;
+  byFile.reserve(state.cards.size());
   for (const SyncedCard& c : state.cards) byFile.emplace(c.file, &c);
   cards.clear();
-  cards.reserve(names.size());
-  for (const std::string& name : names) {
-    const std::string path = folder + "/" + name;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+  cards.reserve(listed.size());
+  for (const Listed& l : listed) {
     FolderCard c;
-    c.file = name;
-    if (!ReadWholeFile(path, c.bytes, error)) return false;
-    c.hash = CardHash(c.bytes);
-    const auto known = byFile.find(c.file);
-    if (known != byFile.end() && known->second->hash == c.hash) {
-      c.uid = known->second->uid;
-      c.record = known->second->record;
+    c.file = l.name;
+    c.path = folder + "/" + l.name;
+    const auto found = byFile.find(c.file);
+    const SyncedCard* known = found == byFile.end() ? nullptr : found->second;
+    if (known && known->stamp == l.stamp) {
+      c.stamp = l.stamp;
+      c.hash = known->hash;
+    } else {
+      c.stamp = l.recent ? 0 : l.stamp;
+      if (!ReadWholeFile(c.path, c.bytes, error)) return false;
+      c.hash = CardHash(c.bytes);
+    }
+    if (known && known->hash == c.hash) {
+      c.uid = known->uid;
+      c.record = known->record;
       c.fits = true;
     } else {
       ReadCard(c, prefixes);
@@ -90,7 +140,8 @@ bool ReadFolder(const std::string& folder, const SyncState& state, const PrefixT
 // beside its place, all of them made durable at once, then each renamed into
 // place; the removals; the folder synced. Nothing changes in the folder when
 // a temporary file cannot be written.
-bool ChangeFolder(const std::string& folder, const SyncPlan& plan, std::string& error) {
+bool ChangeFolder(const std::string& folder, SyncPlan& plan, std::unordered_map<std::string, uint64_t>& stamps,
+                  std::string& error) {
   if (plan.writes.empty() && plan.removals.empty()) return true;
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) {
@@ -156,13 +207,21 @@ bool ChangeFolder(const std::string& folder, const SyncPlan& plan, std::string& 
     error = HostError(folder);
     ok = false;
   }
+  // The stamps of the cards written, so that the next sync need not read them.
+  for (const CardWrite& w : plan.writes) {
+    struct stat st;
+    if (ok && ::fstatat(dirFd, w.file.c_str(), &st, 0) == 0) stamps[w.file] = StampOf(st);
+  }
+  for (SyncedCard& c : plan.state.cards) {
+    const auto it = stamps.find(c.file);
+    if (it != stamps.end() && c.stamp == 0) c.stamp = it->second;
+  }
   ::close(dirFd);
   if (!ok) error += "; the folder is changed in part (every card whole), the directory not; sync again";
   return ok;
 }
 
-std::string Summary(const std::string& dir, const std::string& folder, const SyncPlan& plan) {
-  const SyncCounts& n = plan.counts;
+std::string Summary(const std::string& dir, const std::string& folder, const SyncCounts& n, size_t entries) {
   const size_t toFolder = n.toFolderAdded + n.toFolderChanged + n.toFolderDeleted;
   const size_t toDirectory = n.toDirectoryAdded + n.toDirectoryChanged + n.toDirectoryDeleted;
   std::string s = dir + " and " + folder + ": ";
@@ -176,7 +235,7 @@ std::string Summary(const std::string& dir, const std::string& folder, const Syn
     if (n.conflicts) s += "; " + Plural(n.conflicts, "conflict", "conflicts");
   }
   if (n.leftAlone) s += "; " + Plural(n.leftAlone, "card", "cards") + " left as they are";
-  return s + "; " + Plural(plan.directory.size(), "entry", "entries");
+  return s + "; " + Plural(entries, "entry", "entries");
 }
 
 }  // namespace
@@ -201,9 +260,10 @@ SyncResult Sync(const SyncOptions& options) {
   const std::string folder = AbsoluteFolder(options.folder);
   const std::string stateFile = dir.Sibling(StateExtension);
   SyncState state;
+  std::string stateBefore;
   struct stat st;
   if (::stat(stateFile.c_str(), &st) == 0) {
-    std::string text;
+    std::string& text = stateBefore;
     if (!ReadWholeFile(stateFile, text, error) || !ParseState(text, stateFile, state, error)) return fail(error);
     if (state.folder != folder) {
       return fail(stateFile + " is the state of a sync with " + state.folder + ", not " + folder +
@@ -223,13 +283,23 @@ SyncResult Sync(const SyncOptions& options) {
 
   PrefixTexts prefixes;
   dir.PrefixesBeside(prefixes);
+  std::vector<Listed> listed;
+  if (!ListFolder(folder, listed, error)) return fail(error + "; nothing was done");
+  if (state.folderPrint != 0 && state.directoryPrint == CardHash(contents.bytes) &&
+      FolderPrint(listed, true) == state.folderPrint) {
+    // Neither side changed since the last sync, which left nothing aside.
+    r.summary = Summary(dir.Path(), folder, SyncCounts{}, contents.entries.size());
+    return r;
+  }
   std::vector<FolderCard> cards;
-  if (!ReadFolder(folder, state, prefixes, cards, error)) return fail(error + "; nothing was done");
+  if (!ReadCards(folder, listed, state, prefixes, cards, error)) return fail(error + "; nothing was done");
 
   SyncPlan plan = Merge(state, contents.entries, cards, options.mostEntries, prefixes);
   plan.state.folder = folder;
   r.report = plan.report;
-  if (!ChangeFolder(folder, plan, error)) return fail(error);
+  std::unordered_map<std::string, uint64_t> written;
+  if (!ChangeFolder(folder, plan, written, error)) return fail(error);
+  plan.state.directoryPrint = CardHash(contents.bytes);
   if (plan.directoryChanged || !contents.exists) {
     std::string bytes = contents.exists ? contents.bytes.substr(0, DirectoryRecord::RecordLength)
                                         : NewDirectoryHeader().Encode();
@@ -240,13 +310,31 @@ SyncResult Sync(const SyncOptions& options) {
       return fail(error + "; the folder is written already: sync again");
     }
     if (!warning.empty()) r.report.push_back("warning: " + warning);
+    plan.state.directoryPrint = CardHash(bytes);
+  }
+  // The folder as it is now, for the next sync to see that nothing changed.
+  if (plan.counts.leftAlone == 0) {
+    std::unordered_map<std::string_view, uint64_t> stamps;  // 0: changed too recently
+    for (const FolderCard& c : cards) stamps[c.file] = c.stamp;
+    for (const std::string& f : plan.removals) stamps.erase(f);
+    for (const CardWrite& w : plan.writes) {
+      const auto it = written.find(w.file);
+      stamps[w.file] = it == written.end() ? 0 : it->second;
+    }
+    std::vector<Listed> now;
+    now.reserve(stamps.size());
+    for (const auto& [name, stamp] : stamps) now.push_back({std::string(name), stamp, stamp == 0});
+    std::sort(now.begin(), now.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
+    plan.state.folderPrint = FolderPrint(now, false);
   }
   const std::string stateText = StateText(plan.state);
   DosFiles files;
-  if (const int e = files.ReplaceFile(stateFile, stateText)) {
+  if (stateText == stateBefore) {
+    // Nothing to write.
+  } else if (const int e = files.ReplaceFile(stateFile, stateText)) {
     return fail(stateFile + ": cannot write: " + err::Name(e) + "; both sides are written: sync again");
   }
-  r.summary = Summary(dir.Path(), folder, plan);
+  r.summary = Summary(dir.Path(), folder, plan.counts, plan.directory.size());
   return r;
 }
 

@@ -15,8 +15,10 @@ namespace txport {
 // One card file of the folder.
 struct FolderCard {
   std::string file;        // its name in the folder
-  std::string bytes;       // the file's bytes
+  std::string path;        // its host path
+  std::string bytes;       // the file's bytes; empty for a card not read (the state's, unchanged)
   uint64_t hash = 0;       // CardHash of the bytes
+  uint64_t stamp = 0;      // FileStamp of the file
   std::string uid;         // empty when the card cannot be read
   DirectoryRecord record;  // the entry it makes (Reserved 0)
   int place = 0;           // X-TELOX-RECORD: its entry's place when written, 0 none

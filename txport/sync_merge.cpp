@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 
 #include "formats/text.h"
 #include "txport/charset.h"
+#include "txport/directory_io.h"
 
 namespace txport {
 namespace {
@@ -39,6 +41,21 @@ bool ShareAField(const DirectoryRecord& a, const DirectoryRecord& b) {
 
 std::string Quoted(const DirectoryRecord& r) { return "\"" + Cp437ToUtf8(TrimRight(r.Name)) + "\""; }
 
+// Places of entries by their fields, each taken once, in order.
+struct SamePlaces {
+  std::vector<int> places;
+  size_t next = 0;
+};
+struct Places : std::unordered_map<std::string_view, SamePlaces> {
+  // The next place of an entry with these fields not taken yet; None when
+  // there is none.
+  int Take(std::string_view fields) {
+    const auto it = find(fields);
+    if (it == end() || it->second.next >= it->second.places.size()) return None;
+    return it->second.places[it->second.next++];
+  }
+};
+
 // How an entry of the state stands in the directory now.
 struct DirectorySide {
   std::vector<int> entryOf;  // state card -> directory entry, None when deleted
@@ -54,15 +71,12 @@ DirectorySide FollowEntries(const std::vector<SyncedCard>& base, const std::vect
   s.same.assign(base.size(), false);
 
   // Unchanged entries, by their fields.
-  std::unordered_map<std::string_view, std::vector<int>> byFields;
-  for (size_t i = 0; i < base.size(); ++i) byFields[FieldsOf(base[i].record)].push_back(static_cast<int>(i));
-  std::unordered_map<std::string_view, size_t> taken;
+  Places byFields;
+  byFields.reserve(base.size());
+  for (size_t i = 0; i < base.size(); ++i) byFields[FieldsOf(base[i].record)].places.push_back(static_cast<int>(i));
   for (size_t j = 0; j < directory.size(); ++j) {
-    const auto it = byFields.find(FieldsOf(directory[j]));
-    if (it == byFields.end()) continue;
-    size_t& next = taken[it->first];
-    if (next >= it->second.size()) continue;
-    const int i = it->second[next++];
+    const int i = byFields.Take(FieldsOf(directory[j]));
+    if (i == None) continue;
     s.entryOf[i] = static_cast<int>(j);
     s.cardOf[j] = i;
     s.same[i] = true;
@@ -126,7 +140,13 @@ class Merger {
   // Writes a card; answers its state.
   SyncedCard Write(const std::string& uid, const std::string& file, const DirectoryRecord& entry, std::string bytes);
   static SyncedCard Synced(const FolderCard& c, const DirectoryRecord& entry) {
-    return {c.uid, c.file, c.hash, FieldsOnly(entry)};
+    return {c.uid, c.file, c.hash, c.stamp, FieldsOnly(entry)};
+  }
+  // The bytes of a card, read now when it was not read with the folder.
+  static std::string BytesOf(const FolderCard& c) {
+    std::string bytes, error;
+    if (c.bytes.empty() && !c.path.empty()) ReadWholeFile(c.path, bytes, error);
+    return c.bytes.empty() ? bytes : c.bytes;
   }
   void Append(const DirectoryRecord& entry, const SyncedCard& synced) {
     appended_.push_back({true, entry, synced});
@@ -142,7 +162,8 @@ class Merger {
   std::vector<int> cardOfState_;   // state card -> folder card, None when gone
   std::vector<bool> cardUsed_;
   std::vector<bool> duplicate_;     // a second card of a UID
-  std::unordered_set<std::string> uids_;  // every UID in use
+  std::unordered_set<std::string_view> uids_;  // every UID in use
+  std::deque<std::string> freshUids_;          // the UIDs made here
   std::unordered_map<std::string, int> sameName_;
   std::vector<Slot> slots_;         // one per directory entry
   std::vector<Slot> appended_;
@@ -186,7 +207,7 @@ void Merger::MatchCards() {
 
 SyncedCard Merger::Write(const std::string& uid, const std::string& file, const DirectoryRecord& entry,
                          std::string bytes) {
-  SyncedCard s{uid, file, CardHash(bytes), FieldsOnly(entry)};
+  SyncedCard s{uid, file, CardHash(bytes), 0, FieldsOnly(entry)};
   plan_.writes.push_back({file, std::move(bytes)});
   return s;
 }
@@ -197,7 +218,7 @@ std::string Merger::FreshUid(const DirectoryRecord& entry) {
   do {
     uid = UidOf(entry, ++n);
   } while (uids_.count(uid));
-  uids_.insert(uid);
+  uids_.insert(freshUids_.emplace_back(uid));
   return uid;
 }
 
@@ -244,18 +265,18 @@ void Merger::MergeCard(size_t i) {
   if (!entryChanged && !cardChanged) {
     slots_[j] = {true, entry, Synced(*card, entry)};
   } else if (!cardChanged) {
-    slots_[j] = {true, entry, Write(was.uid, card->file, entry, UpdatedCard(card->bytes, entry, was.uid, prefixes_))};
+    slots_[j] = {true, entry, Write(was.uid, card->file, entry, UpdatedCard(BytesOf(*card), entry, was.uid, prefixes_))};
     ++n.toFolderChanged;
   } else if (!entryChanged || SameFields(entry, card->record)) {
     if (!entryChanged) ++n.toDirectoryChanged;
     slots_[j] = {true, WithReserved(card->record, entry), Synced(*card, card->record)};
   } else {
     // Both changed, differently.
-    slots_[j] = {true, entry, Write(was.uid, card->file, entry, UpdatedCard(card->bytes, entry, was.uid, prefixes_))};
+    slots_[j] = {true, entry, Write(was.uid, card->file, entry, UpdatedCard(BytesOf(*card), entry, was.uid, prefixes_))};
     DirectoryRecord copy = card->record;
     copy.SetField(6, TrimRight(ConflictNote + TrimRight(card->record.Note)));
     const std::string uid = FreshUid(copy);
-    Append(copy, Write(uid, CardFileOf(uid), copy, UpdatedCard(card->bytes, copy, uid, prefixes_)));
+    Append(copy, Write(uid, CardFileOf(uid), copy, UpdatedCard(BytesOf(*card), copy, uid, prefixes_)));
     ++n.conflicts;
     plan_.report.push_back("conflict: " + Quoted(entry) + " changed in the directory and in the folder: both kept, " +
                            "the folder's version as an entry whose note starts with \"" + ConflictNote + "\"");
@@ -264,14 +285,13 @@ void Merger::MergeCard(size_t i) {
 
 void Merger::NewCards() {
   // New entries and new cards with the same fields are one.
-  std::unordered_map<std::string_view, std::vector<int>> newEntries;
+  Places newEntries;
   size_t entries = 0;  // in the new directory so far, new entries counted
   for (size_t j = 0; j < directory_.size(); ++j) {
-    if (side_.cardOf[j] == None) newEntries[FieldsOf(directory_[j])].push_back(static_cast<int>(j));
+    if (side_.cardOf[j] == None) newEntries[FieldsOf(directory_[j])].places.push_back(static_cast<int>(j));
     entries += side_.cardOf[j] == None || slots_[j].kept;
   }
   entries += appended_.size();
-  std::unordered_map<std::string_view, size_t> taken;
   auto leave = [&](const std::string& why) {
     plan_.report.push_back(why + "; left as it is");
     ++plan_.counts.leftAlone;
@@ -293,14 +313,9 @@ void Merger::NewCards() {
       leave(c.problem);
       continue;
     }
-    const auto it = newEntries.find(FieldsOf(c.record));
-    if (it != newEntries.end()) {
-      size_t& next = taken[it->first];
-      if (next < it->second.size()) {
-        const int j = it->second[next++];
-        slots_[j] = {true, directory_[j], Synced(c, c.record)};
-        continue;
-      }
+    if (const int j = newEntries.Take(FieldsOf(c.record)); j != None) {
+      slots_[j] = {true, directory_[j], Synced(c, c.record)};
+      continue;
     }
     if (entries >= most_) {
       leave(c.file + ": " + Quoted(c.record) + " does not fit: the directory holds at most " + std::to_string(most_) +
@@ -327,17 +342,19 @@ SyncPlan Merger::Run() {
   for (size_t i = 0; i < base_.size(); ++i) MergeCard(i);
   NewCards();
 
+  plan_.directory.reserve(slots_.size() + appended_.size());
+  plan_.state.cards.reserve(slots_.size() + appended_.size());
   for (size_t j = 0; j < slots_.size(); ++j) {
     if (!slots_[j].kept) {
       if (side_.cardOf[j] != None) ++plan_.counts.toDirectoryDeleted;
       continue;
     }
     plan_.directory.push_back(slots_[j].record);
-    plan_.state.cards.push_back(slots_[j].synced);
+    plan_.state.cards.push_back(std::move(slots_[j].synced));
   }
-  for (const Slot& s : appended_) {
+  for (Slot& s : appended_) {
     plan_.directory.push_back(s.record);
-    plan_.state.cards.push_back(s.synced);
+    plan_.state.cards.push_back(std::move(s.synced));
   }
   plan_.directoryChanged = plan_.directory != directory_;
   return std::move(plan_);

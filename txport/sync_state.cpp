@@ -12,7 +12,8 @@ namespace {
 const char* const StateHeader = "TELOX SYNC 1";
 const char* const FolderWord = "FOLDER";
 const char* const CardWord = "CARD";
-constexpr size_t CardValues = 4 + DirectoryRecord::FieldCount;  // the word, UID, file, hash, the fields
+const char* const PrintsWord = "PRINTS";
+constexpr size_t CardValues = 5 + DirectoryRecord::FieldCount;  // the word, UID, file, hash, stamp, the fields
 constexpr uint64_t FnvOffset = 14695981039346656037ull;
 constexpr uint64_t FnvPrime = 1099511628211ull;
 const char* const HexDigits = "0123456789ABCDEF";
@@ -56,6 +57,16 @@ bool Unescape(std::string_view s, std::string& out) {
   return true;
 }
 
+void AppendHex(std::string& out, uint64_t v) {
+  out += '\t';
+  for (int i = 15; i >= 0; --i) out += HexDigits[(v >> (i * 4)) & 15];
+}
+
+bool ParseHex(std::string_view h, uint64_t& v) {
+  const auto r = std::from_chars(h.data(), h.data() + h.size(), v, 16);
+  return h.size() == 16 && r.ec == std::errc() && r.ptr == h.data() + h.size();
+}
+
 std::vector<std::string_view> SplitTabs(std::string_view line) {
   std::vector<std::string_view> parts;
   size_t at = 0;
@@ -78,20 +89,29 @@ uint64_t CardHash(std::string_view bytes) {
   return h;
 }
 
+uint64_t FileStamp(uint64_t device, uint64_t inode, uint64_t size, int64_t changeSeconds, int64_t changeNanoseconds) {
+  const uint64_t words[] = {device, inode, size, static_cast<uint64_t>(changeSeconds),
+                            static_cast<uint64_t>(changeNanoseconds)};
+  const uint64_t h = CardHash(std::string_view(reinterpret_cast<const char*>(words), sizeof words));
+  return h == 0 ? 1 : h;  // 0 is "unknown"
+}
+
 std::string StateText(const SyncState& state) {
   std::string out;
   out.reserve(64 + state.cards.size() * 128);
   out.append(StateHeader).append("\n").append(FolderWord).append("\t");
   AppendEscaped(out, state.folder);
+  out.append("\n").append(PrintsWord);
+  AppendHex(out, state.directoryPrint);
+  AppendHex(out, state.folderPrint);
   out += '\n';
-  char hash[17];
   for (const SyncedCard& c : state.cards) {
     out.append(CardWord).append("\t");
     AppendEscaped(out, c.uid);
     out += '\t';
     AppendEscaped(out, c.file);
-    for (int i = 15; i >= 0; --i) hash[15 - i] = HexDigits[(c.hash >> (i * 4)) & 15];
-    out.append("\t").append(hash, 16);
+    AppendHex(out, c.hash);
+    AppendHex(out, c.stamp);
     for (int f = 1; f <= DirectoryRecord::FieldCount; ++f) {
       out += '\t';
       AppendEscaped(out, TrimRightView(c.record.Field(f)));
@@ -118,15 +138,18 @@ bool ParseState(std::string_view text, const std::string& file, SyncState& state
     if (parts[0] == FolderWord && parts.size() == 2 && !haveFolder) {
       if (!Unescape(parts[1], state.folder) || state.folder.empty()) return bad(l.number, "a bad folder");
       haveFolder = true;
+    } else if (parts[0] == PrintsWord && parts.size() == 3) {
+      if (!ParseHex(parts[1], state.directoryPrint) || !ParseHex(parts[2], state.folderPrint)) {
+        return bad(l.number, "bad fingerprints");
+      }
     } else if (parts[0] == CardWord && parts.size() == CardValues) {
       SyncedCard c;
       if (!Unescape(parts[1], c.uid) || c.uid.empty()) return bad(l.number, "a bad UID");
       if (!Unescape(parts[2], c.file) || c.file.empty()) return bad(l.number, "a bad file name");
-      const std::string_view h = parts[3];
-      const auto r = std::from_chars(h.data(), h.data() + h.size(), c.hash, 16);
-      if (h.size() != 16 || r.ec != std::errc() || r.ptr != h.data() + h.size()) return bad(l.number, "a bad hash");
+      if (!ParseHex(parts[3], c.hash)) return bad(l.number, "a bad hash");
+      if (!ParseHex(parts[4], c.stamp)) return bad(l.number, "a bad stamp");
       for (int f = 1; f <= DirectoryRecord::FieldCount; ++f) {
-        if (!Unescape(parts[3 + f], value) || value.size() > DirectoryRecord::FieldWidth) {
+        if (!Unescape(parts[4 + f], value) || value.size() > DirectoryRecord::FieldWidth) {
           return bad(l.number, "a bad field");
         }
         c.record.SetField(f, value);

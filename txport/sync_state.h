@@ -11,7 +11,8 @@
 //
 //   TELOX SYNC 1
 //   FOLDER /home/ann/.contacts/phones
-//   CARD UID FILE HASH NAME ADDRESS1 ADDRESS2 ADDRESS3 PHONE NOTE
+//   PRINTS DIRECTORY-PRINT FOLDER-PRINT
+//   CARD UID FILE HASH STAMP NAME ADDRESS1 ADDRESS2 ADDRESS3 PHONE NOTE
 //
 // The fields lose their trailing blanks (the record pads them again).
 #include <cstdint>
@@ -27,17 +28,27 @@ struct SyncedCard {
   std::string uid;
   std::string file;        // the card's file name in the folder
   uint64_t hash = 0;       // CardHash of the file's bytes as last synced
+  uint64_t stamp = 0;      // FileStamp of the file then; 0 unknown
   DirectoryRecord record;  // the six fields as last synced (Reserved 0)
 };
 
 struct SyncState {
   std::string folder;  // the folder's absolute host path
+  // Fingerprints of the directory file's bytes (CardHash) and of the
+  // folder's card files (names and stamps) as the last sync left them; 0
+  // none. When both are as they were, neither side changed.
+  uint64_t directoryPrint = 0, folderPrint = 0;
   std::vector<SyncedCard> cards;
 };
 
 // The fingerprint of a card file's bytes (64-bit FNV-1a): it tells a file that
 // changed from one that did not.
 uint64_t CardHash(std::string_view bytes);
+
+// A fingerprint of a file's place and last change (device, inode, size and
+// change time): a card file whose stamp is the state's is not read again.
+// Every write, rename or change of mode gives the file a new change time.
+uint64_t FileStamp(uint64_t device, uint64_t inode, uint64_t size, int64_t changeSeconds, int64_t changeNanoseconds);
 
 // The text of the state file.
 std::string StateText(const SyncState& state);

@@ -191,4 +191,24 @@ expect_eq "in step: B" "$(entries B)" "$before"
 if tail -1 "$work/B/txport.log" | grep -q ": in step;"; then ok; else fail "B not in step: $(tail -1 "$work/B/txport.log")"; fi
 expect_eq "cards on the server" "$(find "$work/storage/collection-root/telox/phones" -maxdepth 1 -name "*.vcf" | wc -l)" 32
 
+# The wrapper on A: a round, the session, a round. The session is a stand-in
+# for tx66 that notes whether B's latest edit had arrived and adds an entry
+# as tx66 would.
+edit_entry "$work/B/HOME.DIR" "Baker, Thomas" 6 "edited on B again"
+round B
+cat >"$work/session" <<EOF
+#!/bin/bash
+if grep -q "edited on B again" "\$1"; then echo pulled >"$work/session.out"; fi
+$(declare -f field add_entry)
+add_entry "\$1" "Young, Yves" "555-0177" "added in the session"
+EOF
+chmod +x "$work/session"
+TX66="$work/session" TXPORT="$txport" VDIRSYNCER_CONFIG="$work/A/config" \
+  "$src/tools/tx66-synced" --pair phones "$work/A/HOME.DIR" "$work/A/cards" 2>"$work/wrapper.err"
+expect_eq "the wrapper's status" "$?" 0
+expect_eq "the session started with B's edit" "$(cat "$work/session.out" 2>/dev/null)" pulled
+round B
+expect_entry "the session's entry on B" B "Young, Yves||||555-0177|added in the session"
+expect_same "the machines after the wrapper"
+
 finish

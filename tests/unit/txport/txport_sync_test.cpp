@@ -317,19 +317,26 @@ TEST(SyncState, TextRoundTrip) {
   c.hash = 0x0123456789ABCDEFull;
   c.record.SetField(1, "M\x81ller, Ann");
   c.record.SetField(6, std::string("a\nb\x7F", 4));
-  s.cards = {c, txport::SyncedCard{"2", "2.vcf", 0, {}}};
+  c.stamp = 0xFEDCBA9876543210ull;
+  s.directoryPrint = 1;
+  s.folderPrint = ~0ull;
+  s.cards = {c, txport::SyncedCard{"2", "2.vcf", 0, 0, {}}};
   const std::string text = txport::StateText(s);
   EXPECT_EQ(text.substr(0, text.find("CARD\t2")),
-            "TELOX SYNC 1\nFOLDER\t/home/ann/cards 100%25\n"
-            "CARD\tuid%09with%09tabs\tf%C3%A9.vcf\t0123456789ABCDEF\tM%81ller, Ann\t\t\t\t\ta%0Ab%7F\n");
+            "TELOX SYNC 1\nFOLDER\t/home/ann/cards 100%25\nPRINTS\t0000000000000001\tFFFFFFFFFFFFFFFF\n"
+            "CARD\tuid%09with%09tabs\tf%C3%A9.vcf\t0123456789ABCDEF\tFEDCBA9876543210\tM%81ller, Ann\t\t\t\t\t"
+            "a%0Ab%7F\n");
   txport::SyncState back;
   std::string error;
   ASSERT_TRUE(txport::ParseState(text, "S", back, error)) << error;
   EXPECT_EQ(back.folder, s.folder);
+  EXPECT_EQ(back.directoryPrint, 1u);
+  EXPECT_EQ(back.folderPrint, ~0ull);
   ASSERT_EQ(back.cards.size(), 2u);
   EXPECT_EQ(back.cards[0].uid, c.uid);
   EXPECT_EQ(back.cards[0].file, c.file);
   EXPECT_EQ(back.cards[0].hash, c.hash);
+  EXPECT_EQ(back.cards[0].stamp, c.stamp);
   EXPECT_EQ(back.cards[0].record, c.record);
 
   const struct {
@@ -338,9 +345,13 @@ TEST(SyncState, TextRoundTrip) {
   } bad[] = {
       {"", "S:1: not a sync state file"},
       {"TELOX SYNC 1\n", "S:1: no FOLDER line"},
-      {"TELOX SYNC 1\nFOLDER\t/f\nCARD\tu\tf\t12\ta\tb\tc\td\te\tf\n", "S:3: a bad hash"},
-      {"TELOX SYNC 1\nFOLDER\t/f\nCARD\tu\tf\t0123456789ABCDEF\ta%4\tb\tc\td\te\tf\n", "S:3: a bad field"},
-      {"TELOX SYNC 1\nFOLDER\t/f\nCARD\t\tf\t0123456789ABCDEF\ta\tb\tc\td\te\tf\n", "S:3: a bad UID"},
+      {"TELOX SYNC 1\nFOLDER\t/f\nCARD\tu\tf\t12\t0123456789ABCDEF\ta\tb\tc\td\te\tf\n", "S:3: a bad hash"},
+      {"TELOX SYNC 1\nFOLDER\t/f\nCARD\tu\tf\t0123456789ABCDEF\tx123456789ABCDEF\ta\tb\tc\td\te\tf\n",
+       "S:3: a bad stamp"},
+      {"TELOX SYNC 1\nFOLDER\t/f\nCARD\tu\tf\t0123456789ABCDEF\t0123456789ABCDEF\ta%4\tb\tc\td\te\tf\n",
+       "S:3: a bad field"},
+      {"TELOX SYNC 1\nFOLDER\t/f\nCARD\t\tf\t0123456789ABCDEF\t0123456789ABCDEF\ta\tb\tc\td\te\tf\n",
+       "S:3: a bad UID"},
   };
   for (const auto& b : bad) {
     EXPECT_FALSE(txport::ParseState(b.text, "S", back, error)) << b.text;
