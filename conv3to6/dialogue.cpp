@@ -68,6 +68,14 @@ void Check(int number, const std::string& doing) {
   if (number != err::None) throw Fatal{number, doing};
 }
 
+// A failure after the file is in place (its folder could not be synced): the
+// run goes on, and the user is told that a crash may still lose the change.
+void Warn(Console& console, int number, const std::string& doing) {
+  if (number == err::None) return;
+  console.CloseLine();
+  console.Error(std::string(ProgramName) + ": warning: " + err::Name(number) + " " + doing);
+}
+
 // The old file's whole contents.
 int ReadOldFile(DosFiles& files, const std::string& name, std::string& bytes) {
   int e = files.Open(OldFileChannel, name, FileMode::Input);
@@ -139,7 +147,7 @@ std::string CutLine(const CutEntry& cut) {
 // linked old file stays a link: the file it names is replaced. The old file's
 // lock is taken first, so that a tx66 that has it open is not left writing a
 // file that has gone.
-void RenameIntoPlace(DosFiles& files, const ConverterNames& names) {
+void RenameIntoPlace(Console& console, DosFiles& files, const ConverterNames& names) {
   const std::string oldFile = ShownTyped(names.OldFile), newFile = ShownTyped(names.NewFile),
                     backup = ShownTyped(names.BackupFile);
   const std::string unchanged = "; " + oldFile + " is as it was";
@@ -148,8 +156,10 @@ void RenameIntoPlace(DosFiles& files, const ConverterNames& names) {
     throw InUse{inUse + "; " + newFile + " holds the converted directory"};
   bool replaced = false;
   const int e = files.ReplaceWithFile(names.OldFile, names.NewFile, "BAK", replaced);
-  if (replaced)
-    Check(e, "syncing the folder of " + oldFile + "; the new file is in place, the old one is " + backup);
+  if (replaced) {
+    Warn(console, e, "syncing the folder of " + oldFile + "; the new file is in place, the old one is " + backup);
+    return;
+  }
   const bool backedUp = SameFile(files, names.OldFile, names.BackupFile);
   Check(e, "putting " + newFile + " in the place of " + oldFile + unchanged +
                (backedUp ? " (and " + backup + " holds it too)" : ""));
@@ -196,8 +206,11 @@ void Convert(Console& console, DosFiles& files) {
   // permission bits, so a private directory stays private.
   bool replaced = false;
   const int written = files.ReplaceFile(names.NewFile, NewDirectoryBytes(old), "BAK", replaced);
-  if (replaced) Check(written, "syncing the folder of " + newFile + "; " + newFile + " is written" + unchanged);
-  Check(written, "writing " + newFile + unchanged);
+  if (replaced) {
+    Warn(console, written, "syncing the folder of " + newFile + "; " + newFile + " is written");
+  } else {
+    Check(written, "writing " + newFile + unchanged);
+  }
   Check(files.CopyPermissions(names.OldFile, names.NewFile),
         "giving " + newFile + " the permissions of " + oldFile + unchanged);
   console.Print("\nA phone directory '" + newFile + "' has been written containing" +
@@ -206,7 +219,7 @@ void Convert(Console& console, DosFiles& files) {
 
   const std::optional<bool> rename = AskYesNo(console, "Want to rename " + newFile + " to " + oldFile + "?");
   if (!rename || !*rename) return;
-  RenameIntoPlace(files, names);
+  RenameIntoPlace(console, files, names);
   console.Print("\n" + oldFile + " has been renamed " + ShownTyped(names.BackupFile) + "\n");
   console.Print("The new file has been named " + oldFile + "\n");
 }

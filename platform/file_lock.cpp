@@ -80,14 +80,24 @@ int DosFiles::TakeLock(const std::string& dosName, bool keepOthers, LockHolder* 
   for (int n = 0; n < kTries; ++n) {
     const int fd = Retry([&] { return calls_->Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0); });
     if (fd < 0) return DosErrorFromErrno(errno);
+    struct stat locked, there;
     if (Retry([&] { return calls_->Flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
       const int e = errno;
-      if (e == EWOULDBLOCK && holder != nullptr) *holder = HolderOfLock(fd);
-      calls_->Close(fd);
       // A file system without locks: the program works as it did without them.
-      return e == EWOULDBLOCK ? err::PermissionDenied : err::None;
+      if (e != EWOULDBLOCK) {
+        calls_->Close(fd);
+        return err::None;
+      }
+      // The holder may be replacing the file this moment, or letting it go:
+      // the lock is asked again of the file the name holds then, and the
+      // holder named only when it still holds it.
+      const LockHolder who = HolderOfLock(fd);
+      const bool same = calls_->Fstat(fd, &locked) == 0 && ::stat(path.c_str(), &there) == 0 && SameFile(locked, there);
+      calls_->Close(fd);
+      if ((!same || who.pid == 0) && n + 1 < kTries) continue;
+      if (holder != nullptr) *holder = who;
+      return err::PermissionDenied;
     }
-    struct stat locked, there;
     if (calls_->Fstat(fd, &locked) == 0 && ::stat(path.c_str(), &there) == 0 && SameFile(locked, there)) {
       lockFds_.push_back(fd);
       return err::None;

@@ -93,7 +93,8 @@ keys Enter
 expect_screen "the file question again" "Enter file to convert:"
 text "second"
 keys Enter
-expect_screen "the config question again" "in this file? (Y/N):"
+# NEW.DIR of the run before is there: the converter asks before it replaces it.
+expect_screen "the replacement question" "NEW.DIR exists already. Replace it (the old one is kept as NEW.BAK)? (Y/N):"
 keys C-c
 expect_screen "the converter ended by Ctrl-C" "AFTER-CTRL-C"
 expect_eq "the terminal's modes after Ctrl-C" "$(cat "$work/stty.after")" "$(cat "$work/stty.before")"

@@ -130,12 +130,13 @@ const char* ReadOnlyMessage(const Program& p) {
 namespace {
 // The lock of a file opened while another program held it, taken now that
 // this program is asked to change the file. A file the other program changed
-// meanwhile is left to the reload that follows.
+// meanwhile is left to the reload that follows (which opens it for writing).
 void RetryLock(Program& p) {
   DirectoryState& d = p.dir;
-  if (p.m.Files().LockFile(d.LoadedFile) != err::None || FileChanged(p)) return;
-  const int16_t e = OpenRandom(p, d.LoadedFile);
+  if (p.m.Files().LockFile(d.LoadedFile) != err::None) return;
   d.Access = DirectoryAccess::Writable;
+  if (FileChanged(p)) return;
+  const int16_t e = OpenRandom(p, d.LoadedFile);
   if (e == err::None) return;
   d.Access = DirectoryAccess::ReadOnly;
   OpenRandom(p, d.LoadedFile, FileMode::RandomRead);

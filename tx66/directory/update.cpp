@@ -32,6 +32,7 @@ constexpr int EditorBarRow = 7;
 
 
 const char* const WriteFailed = "Unable to write changes to directory!!!!";
+const char* const FolderNotSynced = "Entry deleted, but the directory's folder could not be synced";
 // The extensions of the rewrite's temporary file and of the backup.
 const std::string TempExtension = "$$$";
 const std::string BackupExtension = "BAK";
@@ -417,7 +418,7 @@ void DeleteEntry(Program& p, const std::string& base, int16_t& count) {
 
   p.dir.RecordCount = count;
   // The new file is in place; a folder that cannot be synced may lose the
-  // rename in a crash, which the user is told.
-  if (tk.ErrorNumber != 0) MessageBox(tk, WriteFailed, 4);
+  // rename in a crash, which the user is told as what it is: a warning.
+  if (tk.ErrorNumber != 0) MessageBox(tk, FolderNotSynced, 4);
   StoreDeleted(p, s);
 }

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <deque>
+#include <fstream>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -262,8 +264,9 @@ TEST_F(Converter, AFailureAtAnyStepLeavesTheOldFileWhole) {
     calls->skip = c.skip;
     calls->error = c.error;
     console.errors.clear();
-    EXPECT_EQ(Run({Name}, c.keys), 1);
-    EXPECT_EQ(console.errors, "conv3to6: " + c.message + "\n");
+    // A folder not synced after the rename is a warning: the run ends normally.
+    EXPECT_EQ(Run({Name}, c.keys), c.replaced ? 0 : 1);
+    EXPECT_EQ(console.errors, std::string("conv3to6: ") + (c.replaced ? "warning: " : "") + c.message + "\n");
     EXPECT_EQ(Listing(), c.left);  // no temporary file is left either
     if (c.replaced) {
       EXPECT_EQ(Phones("HOME.BAK"), OldFile);
@@ -279,4 +282,78 @@ TEST(ShownTyped, ControlCharactersAndBrokenUtf8AreNotPrinted) {
   EXPECT_EQ(ShownTyped("M\xc3\xbcller \xe2\x82\xac"), "M\xc3\xbcller \xe2\x82\xac");  // ü and €
   EXPECT_EQ(ShownTyped("\xc2\x9b" "1m"), "?1m");  // the 8-bit CSI
   EXPECT_EQ(ShownTyped("\xfc\xe0\x80\x80\xed\xa0\x80\xc3"), "????????");
+}
+
+namespace {
+// "dialogue_test (process 4711)": how a lock held by this test process is
+// named, in the words of the messages.
+std::string ThisProcess() {
+  std::ifstream comm("/proc/self/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name + " (process " + std::to_string(::getpid()) + ")";
+}
+}  // namespace
+
+// An existing NEW.DIR is replaced only when the user says so, and neither it
+// nor the old file while another program (a tx66) holds its lock.
+TEST_F(Converter, TakesTurnsWithTheProgramsThatHoldItsFiles) {
+  const std::string newDir = "a NEW.DIR of an earlier run";
+  const std::string question =
+      "C:\\PHONES\\NEW.DIR exists already. Replace it (the old one is kept as C:\\PHONES\\NEW.BAK)? (Y/N): \n";
+  struct {
+    const char* name;
+    const char* held;  // the file another program has locked
+    std::string keys;
+    int status;
+    std::string out, errors;  // the end of the output, the errors
+    std::set<std::string> left;
+  } cases[] = {
+      {"no to the replacement", nullptr, "n", 0, question + "Nothing has been written.\n", "", {"home.dir", "NEW.DIR"}},
+      {"the end of input", nullptr, "", 0, question + "Nothing has been written.\n", "", {"home.dir", "NEW.DIR"}},
+      {"NEW.DIR held", "phones/NEW.DIR", "yyy", 75, "home.txt\n",
+       "conv3to6: C:\\PHONES\\NEW.DIR is in use by " + ThisProcess() + "; nothing has been written\n",
+       {"home.dir", "NEW.DIR"}},
+      {"the old file held", "phones/home.dir", "yny", 75, "HOME.DIR? (Y/N): \n",
+       "conv3to6: C:\\PHONES\\HOME.DIR is in use by " + ThisProcess() +
+           "; C:\\PHONES\\NEW.DIR holds the converted directory\n",
+       {"home.dir", "NEW.DIR", "NEW.BAK"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : Listing())
+      if (name != "home.dir") std::filesystem::remove(dir.File("phones/" + name));
+    dir.Write("phones/NEW.DIR", newDir);
+    DosFiles other;
+    if (c.held) {
+      ASSERT_EQ(other.LockFile(dir.File(c.held)), 0);
+    }
+    console.out.clear();
+    console.errors.clear();
+    EXPECT_EQ(Run({Name}, c.keys), c.status);
+    EXPECT_TRUE(console.out.ends_with(c.out)) << console.out;
+    EXPECT_EQ(console.errors, c.errors);
+    EXPECT_EQ(Listing(), c.left);
+    EXPECT_EQ(Phones("home.dir"), OldFile);
+    if (c.left.count("NEW.BAK")) {
+      EXPECT_EQ(Phones("NEW.BAK"), newDir);
+      EXPECT_EQ(Phones("NEW.DIR").substr(0, 16), "TELOX6 DIRECTORY");
+    } else {
+      EXPECT_EQ(Phones("NEW.DIR"), newDir);
+    }
+  }
+}
+
+// An old file that is a symbolic link stays one: the file it names gets the
+// new directory, and its backup is beside that file, a copy and not a link.
+TEST_F(Converter, TheRenameFollowsALinkedOldFile) {
+  std::filesystem::create_directory(dir.File("real"));
+  std::filesystem::rename(dir.File("phones/home.dir"), dir.File("real/old.dir"));
+  std::filesystem::create_symlink("../real/old.dir", dir.File("phones/home.dir"));
+  EXPECT_EQ(Run({Name}, "ny"), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("phones/home.dir")));
+  EXPECT_EQ(dir.Read("real/old.dir").substr(0, 16), "TELOX6 DIRECTORY");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.File("real/old.BAK")));
+  EXPECT_EQ(dir.Read("real/old.BAK"), OldFile);
+  EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir"}));
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <deque>
 #include <fcntl.h>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "formats/directory_record.h"
+#include "formats/text.h"
 #include "platform/keys.h"
 #include "support/failing_calls.h"
 #include "support/fixture.h"
@@ -130,6 +132,113 @@ TEST_F(FileSafetyTest, SecondProgramOnADirectoryReadsItOnly) {
   Load(*b.p);
   EXPECT_EQ(b.p->dir.Access, DirectoryAccess::Writable);
   EXPECT_EQ(ReadOnlyMessage(*b.p), nullptr);
+}
+
+// A program that reads the file only because another held it takes the lock
+// when it is asked to change the file and the other has let it go.
+TEST_F(FileSafetyTest, ReadOnlyInstanceTakesTheLockOnceItIsFree) {
+  dir.Write("PHONES.DIR", FileOf({"Alpha"}));
+  dir.Write("OTHER.DIR", FileOf({}));
+  Load(*p);
+  OtherProgram b(dir.path());
+  Load(*b.p);
+  ASSERT_EQ(b.p->dir.Access, DirectoryAccess::InUse);
+  p->start.DirectoryName = "OTHER";
+  Load(*p);  // the first gives the file up
+
+  EXPECT_FALSE(RefuseChange(*b.p));
+  EXPECT_EQ(b.p->dir.Access, DirectoryAccess::Writable);
+  EXPECT_TRUE(b.sim.Files().HoldsLock("C:\\PHONES.DIR"));
+  p->start.DirectoryName = "PHONES";
+  Load(*p);
+  EXPECT_EQ(p->dir.Access, DirectoryAccess::InUse);  // now the second holds it
+
+  // Freed after another program replaced the file: the change is refused,
+  // the file read again, and then it takes changes.
+  b.p->start.DirectoryName = "OTHER";
+  Load(*b.p);
+  Load(*p);
+  ASSERT_EQ(p->dir.Access, DirectoryAccess::Writable);
+  b.p->start.DirectoryName = "PHONES";
+  Load(*b.p);
+  ASSERT_EQ(b.p->dir.Access, DirectoryAccess::InUse);
+  dir.Write("NEW.TMP", FileOf({"Alpha", "Imported", "Again"}));
+  fs::rename(dir.File("NEW.TMP"), dir.File("PHONES.DIR"));
+  p->start.DirectoryName = "OTHER";
+  Load(*p);
+  b.sim.Then([](SimMachine& s) {
+    EXPECT_NE(s.FindRow(ChangedMessage), 0) << s.ScreenDump();
+    s.Type(Esc);
+  });
+  EXPECT_TRUE(RefuseChange(*b.p));
+  EXPECT_EQ(b.p->sel.SelectedEntry, -1);
+  Load(*b.p);
+  EXPECT_EQ(b.p->dir.Access, DirectoryAccess::Writable);
+  EXPECT_EQ(b.p->dir.RecordCount, 4);
+  EXPECT_FALSE(RefuseChange(*b.p));
+}
+
+// A file that another program replaced, grew or removed since this one read
+// it takes no change: the user is told, nothing is written into the file that
+// has gone, and the main menu reads the file again.
+TEST_F(FileSafetyTest, AFileChangedUnderTheProgramIsReadAgain) {
+  struct {
+    const char* name;
+    std::function<void(const TempDir&)> change;
+  } cases[] = {
+      {"replaced", [](const TempDir& d) {
+         d.Write("NEW.TMP", FileOf({"Alpha", "Imported"}));
+         fs::rename(d.File("NEW.TMP"), d.File("PHONES.DIR"));
+       }},
+      {"grown", [](const TempDir& d) {
+         std::ofstream(d.File("PHONES.DIR"), std::ios::binary | std::ios::app) << Rec("Appended").Encode();
+       }},
+      {"removed", [](const TempDir& d) { fs::remove(d.File("PHONES.DIR")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("PHONES.DIR", FileOf({"Alpha"}));
+    Load(*p);
+    fs::create_hard_link(dir.File("PHONES.DIR"), dir.File("LOADED"));  // the file as loaded
+    const std::string loaded = dir.Read("LOADED");
+    c.change(dir);
+    const std::string now = dir.Exists("PHONES.DIR") ? dir.Read("PHONES.DIR") : "";
+    p->sel.SelectedEntry = 1;
+    Refused(sim, *p, "\r", ChangedMessage);
+    EXPECT_EQ(p->sel.SelectedEntry, -1);
+    EXPECT_EQ(dir.Exists("PHONES.DIR") ? dir.Read("PHONES.DIR") : "", now);
+    if (std::string(c.name) != "grown") {
+      EXPECT_EQ(dir.Read("LOADED"), loaded);
+    }
+    fs::remove(dir.File("LOADED"));
+  }
+}
+
+// An entry typed while another program replaced the file is not written into
+// the file that has gone: it waits in the deleted-entry store, and the file is
+// read again.
+TEST_F(FileSafetyTest, AnEntryTypedWhileTheFileWasReplacedIsKept) {
+  dir.Write("PHONES.DIR", FileOf({"Alpha"}));
+  Load(*p);
+  fs::create_hard_link(dir.File("PHONES.DIR"), dir.File("LOADED"));
+  sim.ThenType("\r");  // Add
+  sim.ThenType("Gamma" + Esc);
+  sim.Then([this](SimMachine& s) {
+    dir.Write("NEW.TMP", FileOf({"Alpha", "Imported"}));
+    fs::rename(dir.File("NEW.TMP"), dir.File("PHONES.DIR"));
+    s.Type("\r");  // SAVE
+  });
+  sim.Then([](SimMachine& s) {
+    EXPECT_NE(s.FindRow("entry kept for OOOPS - Restore"), 0) << s.ScreenDump();
+    s.Type(Esc);
+  });
+  UpdateDirectory(*p, "PHONES");
+  EXPECT_TRUE(sim.ScriptDone()) << sim.ScreenDump();
+  EXPECT_EQ(p->sel.SelectedEntry, -1);
+  EXPECT_EQ(dir.Read("PHONES.DIR"), FileOf({"Alpha", "Imported"}));
+  EXPECT_EQ(dir.Read("LOADED"), FileOf({"Alpha"}));
+  ASSERT_EQ(p->deleted.DeletedCount, 1);
+  EXPECT_EQ(TrimRight(p->deleted.DeletedEntries[1].Name), "Gamma");
 }
 
 // A file on a medium that takes no writes is loaded for browsing and dialling;

@@ -577,7 +577,7 @@ TEST_F(UpdateTest, RewriteCompletesDespite) {
     sim.Files().SetHostCalls(std::make_shared<FaultyCalls>(c.kind, c.failOn, c.error));
     Selected() = 1;
     ThenDelete();
-    if (c.reported) ThenMessage(FailureText);
+    if (c.reported) ThenMessage("Entry deleted, but the directory's folder could not be synced");
     RunUpdate();
     EXPECT_EQ(File(), FileOf({Numbered(2)[1]}));
     EXPECT_EQ(dir.Read("PHONES.BAK"), FileOf(Numbered(2)));

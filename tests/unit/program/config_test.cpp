@@ -194,6 +194,33 @@ TEST_F(ConfigTest, EveryFailingCallLeavesTheOldFileOrTheNew) {
   }
 }
 
+// Two programs that read the same file at their start and each save a change
+// of their own: both changes stand, and a setting neither changed keeps the
+// value a third hand gave it in the file meanwhile.
+TEST_F(ConfigTest, TwoProgramsSavingKeepBothChanges) {
+  dir.Write("TELOX.CFG", DefaultFile("ATZ"));
+  auto second = std::make_unique<Program>(sim);
+  for (Program* program : {p.get(), second.get()}) ReadConfiguration(*program, "C:\\");
+
+  const ConfigurationRecord firstBefore = c();
+  c().SoundOn = 0;
+  WriteConfiguration(*p, "C:\\TELOX.CFG", firstBefore);
+
+  std::string edited = dir.Read("TELOX.CFG");
+  edited.replace(edited.find("\"ATZ\""), 5, "\"AT&F\"");  // changed by hand meanwhile
+  dir.Write("TELOX.CFG", edited);
+
+  const ConfigurationRecord secondBefore = second->Configuration;
+  second->Configuration.PackedColours = 756;
+  second->Configuration.PrefixTable[3] = "9,";
+  WriteConfiguration(*second, "C:\\TELOX.CFG", secondBefore);
+
+  std::string expected = "0,0,0,0,0,0,0,756,0,0\r\n\"AT&F\"\r\n";
+  for (int i = 0; i < 19; ++i) expected += i == 11 ? "\"9,\"\r\n" : "\"\"\r\n";
+  EXPECT_EQ(dir.Read("TELOX.CFG"), expected);
+  EXPECT_EQ(second->Configuration.SoundOn, 1);  // the memory of each program is its own
+}
+
 // A TELOX.CFG that is a symbolic link: its target is written, the link stays.
 TEST_F(ConfigTest, SavingThroughALinkKeepsTheLink) {
   std::filesystem::create_directory(dir.File("settings"));
