@@ -29,15 +29,20 @@ trap 'rm -rf "$folder"' EXIT
 abook --convert --informat vcard --infile "$folder/bench.vcf" --outformat abook --outfile "$folder/bench.abook" || true
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# measure NAME COMMAND...: appends "seconds kilobytes" of one run to NAME.
+now_ns() { date +%s%N; }
+# measure NAME COMMAND...: appends "seconds kilobytes" of one run to NAME
+# (the time from the clock, GNU time's own counting only in steps of 10 ms).
 measure() {
-  local name=$1
+  local name=$1 t0 t1
   shift
-  /usr/bin/time -f '%e %M' -o "$folder/one" "$@" >/dev/null 2>&1 || true  # abook --convert ends with 1
-  cat "$folder/one" >>"$folder/$name"
+  t0=$(now_ns)
+  /usr/bin/time -f '%M' -o "$folder/one" "$@" >/dev/null 2>&1 || true  # abook --convert ends with 1
+  t1=$(now_ns)
+  echo "$(( (t1 - t0) / 1000 ))e-6 $(cat "$folder/one")" >>"$folder/$name"
 }
 for i in $(seq "$runs"); do
-  rm -f "$folder"/NEW*.DIR "$folder"/NEW*.BAK
+  # abook will not write over a file that exists, nor txport add to a full directory.
+  rm -f "$folder"/NEW*.DIR "$folder"/NEW*.BAK "$folder/in.abook" "$folder/out2.vcf"
   measure txport_import "$txport" import "$folder/bench.vcf" -d "$folder/NEW$i.DIR" --size 32766
   measure abook_import abook --convert --informat vcard --infile "$folder/bench.vcf" --outformat abook \
     --outfile "$folder/in.abook"
@@ -46,6 +51,8 @@ for i in $(seq "$runs"); do
     --outfile "$folder/out2.vcf"
 done
 cmp -s "$folder/NEW$runs.DIR" "$folder/BENCH.DIR" || echo "warning: the imported directory differs from the exported one"
+[ "$(grep -c '^\[[0-9]' "$folder/in.abook")" = 32766 ] || echo "warning: abook did not read every card"
+[ "$(grep -c '^BEGIN:VCARD' "$folder/out2.vcf")" = 32766 ] || echo "warning: abook did not write every card"
 
 ms() { awk '{ print $1 * 1000 }' <"$folder/$1" | median; }
 mb() { awk '{ print $2 / 1024 }' <"$folder/$1" | median; }

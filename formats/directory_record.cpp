@@ -23,12 +23,16 @@ static_assert(offsetof(DirectoryRecord, Note) ==
               (DirectoryRecord::FieldCount - 1) * DirectoryRecord::FieldWidth);
 
 std::string DirectoryRecord::Encode() const {
-  std::string bytes(RecordLength, '\0');
-  for (int i = 1; i <= FieldCount; ++i) std::memcpy(bytes.data() + (i - 1) * FieldWidth, Field(i).data(), FieldWidth);
-  const auto value = static_cast<uint16_t>(Reserved);
-  bytes[ReservedOffset] = static_cast<char>(value & 0xFF);
-  bytes[ReservedOffset + 1] = static_cast<char>(value >> 8);
+  std::string bytes;
+  AppendTo(bytes);
   return bytes;
+}
+
+void DirectoryRecord::AppendTo(std::string& out) const {
+  for (int i = 1; i <= FieldCount; ++i) out.append(Field(i).View());
+  const auto value = static_cast<uint16_t>(Reserved);
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>(value >> 8);
 }
 
 DirectoryRecord DirectoryRecord::Decode(std::string_view bytes) {

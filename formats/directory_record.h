@@ -39,6 +39,8 @@ struct DirectoryRecord {
 
   // The 194 bytes of the record, the field bytes as they are.
   std::string Encode() const;
+  // Appends the same 194 bytes to `out`.
+  void AppendTo(std::string& out) const;
   // The record held in `bytes`: the first 194 bytes; shorter input counts as
   // padded with zero bytes. Field bytes are kept as they are (zero bytes too).
   static DirectoryRecord Decode(std::string_view bytes);

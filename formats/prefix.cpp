@@ -12,12 +12,26 @@ void ApplyPrefix(const PrefixTexts& prefixTable, std::string& phone) {
   phone = Trim(phone);
   if (phone.empty()) return;
 
+  // The letters A to J that may be in the number (bit k - 1 for letter k): a
+  // scan for a letter that is not there would change nothing.
+  auto lettersIn = [](std::string_view s) {
+    unsigned mask = 0;
+    for (char c : s) {
+      const unsigned u = static_cast<unsigned char>(c) & 0xDF;
+      if (u >= 'A' && u <= 'J') mask |= 1u << (u - 'A');
+    }
+    return mask;
+  };
+  unsigned present = lettersIn(phone);
   for (int k = 1; k <= 10; ++k) {
     const char letter = static_cast<char>('A' + k - 1);
     const std::string& prefix = prefixTable[k];
+    if (!(present & (1u << (k - 1)))) continue;
+    present |= lettersIn(prefix);
     const size_t m = phone.size();  // this letter's scan stops here
     for (size_t d = 0; d < m && d < phone.size(); ++d) {
-      if (UpperChar(phone[d]) == letter) phone.replace(d, 1, prefix);
+      // The letter in either case (only a to z have another case).
+      if ((static_cast<unsigned char>(phone[d]) & 0xDF) == letter) phone.replace(d, 1, prefix);
     }
   }
 }

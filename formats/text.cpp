@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -19,6 +20,12 @@ size_t FirstNonBlank(std::string_view s) { return s.find_first_not_of(' '); }
 
 std::string_view TrimRightView(std::string_view s) {
   size_t end = s.size();
+  // The blanks that pad a field, eight at a time.
+  constexpr uint64_t blanks = 0x2020202020202020u;
+  uint64_t word;
+  while (end >= sizeof word && (std::memcpy(&word, s.data() + end - sizeof word, sizeof word), word == blanks)) {
+    end -= sizeof word;
+  }
   while (end > 0 && s[end - 1] == ' ') --end;
   return s.substr(0, end);
 }

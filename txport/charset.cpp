@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "formats/text.h"
@@ -129,6 +131,17 @@ std::string Cp437ToUtf8(std::string_view cp437) { return cp437::ToUtf8(cp437); }
 
 bool IsValidUtf8(std::string_view bytes) {
   for (size_t at = 0, length = 1; at < bytes.size(); at += length) {
+    length = 1;
+    // ASCII, the common case, eight bytes at a time.
+    uint64_t word;
+    if (at + sizeof word <= bytes.size()) {
+      std::memcpy(&word, bytes.data() + at, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        length = sizeof word;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) continue;
     if (!DecodeUtf8At(bytes, at, length)) return false;
   }
   return true;
@@ -141,7 +154,6 @@ Cp437Text Utf8ToCp437(std::string_view utf8) {
     out.text = std::string(utf8);
     return out;
   }
-  const std::vector<char32_t> chars = Decode(utf8);
   auto note = [&out](const std::vector<char32_t>& from, const std::string& to) {
     const std::string pair =
         Printable(from) + " as " + (to == " " ? "a blank" : to.empty() ? "nothing" : to);
@@ -149,29 +161,48 @@ Cp437Text Utf8ToCp437(std::string_view utf8) {
       out.replaced.push_back(pair);
     }
   };
-  for (size_t i = 0; i < chars.size(); ++i) {
-    char32_t c = chars[i];
+  auto next = [&utf8](size_t& at) {
+    size_t length = 1;
+    const char32_t c = DecodeUtf8At(utf8, at, length).value_or(U'?');
+    at += length;
+    return c;
+  };
+  out.text.reserve(utf8.size());
+  for (size_t at = 0; at < utf8.size();) {
+    // Printable ASCII stays, unless a combining mark (U+0300 to U+036F, lead
+    // byte CC or CD) follows it.
+    const bool markNext = at + 1 < utf8.size() && (utf8[at + 1] == '\xCC' || utf8[at + 1] == '\xCD');
+    if (const char b = utf8[at]; b >= 0x20 && b < 0x7F && !markNext) {
+      out.text += b;
+      ++at;
+      continue;
+    }
+    const size_t first = at;
+    char32_t c = next(at);
     if (c == 0xFEFF) continue;  // a byte-order mark inside a text is no character
-    std::vector<char32_t> written = {c};
     // A letter followed by combining accents: the letter with that accent
     // where Latin-1 has one; other accents are dropped.
     bool dropped = false;
-    while (i + 1 < chars.size() && IsCombiningMark(chars[i + 1])) {
-      written.push_back(chars[++i]);
-      if (std::optional<char32_t> composed = Compose(c, chars[i]))
+    for (size_t after = at; after < utf8.size(); after = at) {
+      const char32_t mark = next(after);
+      if (!IsCombiningMark(mark)) break;
+      at = after;
+      if (std::optional<char32_t> composed = Compose(c, mark))
         c = *composed;
       else
         dropped = true;
     }
+    // The characters as written, for the report of a replacement.
+    auto written = [&utf8, first, last = at] { return Decode(utf8.substr(first, last - first)); };
     const bool control = c < 0x20 || c == 0x7F;
     if (const std::optional<uint8_t> byte = control ? std::nullopt : cp437::FromUnicode(c)) {
       out.text += static_cast<char>(*byte);
-      if (dropped) note(written, Utf8Of(c));
+      if (dropped) note(written(), Utf8Of(c));
       continue;
     }
     const std::string closest = Closest(c);
     out.text += closest;
-    note(written, closest);
+    note(written(), closest);
   }
   return out;
 }

@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
-#include <unordered_set>
+#include <bit>
 #include <charconv>
 #include <iostream>
 #include <iterator>
@@ -405,11 +405,12 @@ class ImportedEntries {
     // Room for every entry that may come, so that the views of the records
     // below stay where they are.
     bytes_.reserve(bytes_.size() + room * length);
-    for (size_t r = 1; r * length + length <= bytes_.size(); ++r) seen_.insert(FieldsAt(r * length));
+    seen_.assign(std::max<size_t>(64, std::bit_ceil(2 * (existing + std::min(room, size_t{MostEntries})))), Slot{});
+    for (size_t r = 1; r * length + length <= bytes_.size(); ++r) Insert(r * length);
   }
 
-  void Add(const Contact& c) {
-    NewEntry e = EntryOf(c, prefixes_);
+  void Add(Contact&& c) {
+    NewEntry e = EntryOf(std::move(c), prefixes_);
     if (!e.changes.empty()) {
       if (changes_.size() <= MostMessages) changes_.push_back(ChangeReport(e));
       else ++moreChanges_;
@@ -422,8 +423,8 @@ class ImportedEntries {
       return;
     }
     const size_t at = bytes_.size();
-    bytes_ += e.record.Encode();
-    if (!keep_ && !seen_.insert(FieldsAt(at)).second) {
+    e.record.AppendTo(bytes_);
+    if (!keep_ && !Insert(at)) {
       bytes_.resize(at);
       ++skipped_;
       return;
@@ -445,11 +446,37 @@ class ImportedEntries {
   std::string_view FieldsAt(size_t at) const {
     return std::string_view(bytes_).substr(at, DirectoryRecord::FieldCount * DirectoryRecord::FieldWidth);
   }
+  // Records the six fields of the record at `at` in the new file's bytes;
+  // false when an entry with the same fields is there already.
+  bool Insert(size_t at) {
+    const std::string_view fields = FieldsAt(at);
+    // The hash of the name and the number (entries that differ only
+    // elsewhere are rare); equal hashes compare all six fields.
+    const size_t hash = std::hash<std::string_view>()(fields.substr(0, DirectoryRecord::FieldWidth)) ^
+                        std::hash<std::string_view>()(fields.substr(4 * DirectoryRecord::FieldWidth,
+                                                                     DirectoryRecord::FieldWidth)) * 31;
+    const size_t mask = seen_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& s = seen_[i];
+      if (!s.used) {
+        s = {hash, at, true};
+        return true;
+      }
+      if (s.hash == hash && FieldsAt(s.at) == fields) return false;
+    }
+  }
   std::string& bytes_;
   size_t existing_, room_;
   bool keep_;
   const PrefixTexts& prefixes_;
-  std::unordered_set<std::string_view> seen_;  // the six fields of every entry
+  // The entries so far by their six fields: an open-addressed table, at most
+  // half full, of the records' places in the bytes.
+  struct Slot {
+    size_t hash = 0;
+    size_t at = 0;
+    bool used = false;
+  };
+  std::vector<Slot> seen_;
   size_t added_ = 0, skipped_ = 0, overflow_ = 0, moreChanges_ = 0;
   Messages overflowMessages_, changes_;
   std::vector<DirectoryRecord>* records_ = nullptr;
@@ -581,7 +608,7 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
 
   Messages errors;
   for (const std::string& file : w.operands) {
-    ReadOperand(file, o, in, [&entries](Contact&& c) { entries.Add(c); }, errors);
+    ReadOperand(file, o, in, [&entries](Contact&& c) { entries.Add(std::move(c)); }, errors);
   }
   for (const std::string& m : entries.OverflowMessages()) {
     errors.push_back(m + ": the directory holds at most " + std::to_string(size) + " entries (--size), " +

@@ -30,10 +30,15 @@ std::vector<std::string> ThreeLines(std::vector<std::string> lines) {
   return lines;
 }
 
+std::string_view TrimView(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return TrimRightView(s);
+}
+
 // A text of one line: line ends and the lines' own blanks around them become
 // `separator`.
 std::string OneLine(const std::string& text, const std::string& separator) {
-  if (text.find_first_of("\r\n") == std::string::npos) return text;
+  if (FindLineEnd(text) == std::string::npos) return text;
   return JoinNonEmpty(TextLines(text), separator);
 }
 
@@ -48,19 +53,35 @@ std::string PhoneToStore(const Contact& contact, const PrefixTexts& prefixes) {
 
 }  // namespace
 
-NewEntry EntryOf(const Contact& contact, const PrefixTexts& prefixes) {
+NewEntry EntryOf(Contact contact, const PrefixTexts& prefixes) {
   NewEntry e;
-  e.where = contact.where;
-  const std::vector<std::string> address = ThreeLines(contact.address);
-  const std::string texts[] = {Trim(OneLine(contact.name, " ")), OneLine(address[0], " "),
-                               OneLine(address[1], " "),         OneLine(address[2], " "),
-                               OneLine(PhoneToStore(contact, prefixes), " "), OneLine(contact.note, " / ")};
+  e.where = std::move(contact.where);
+  const std::vector<std::string> address = ThreeLines(std::move(contact.address));
+  if (contact.storedPhone) contact.phone = PhoneToStore(contact, prefixes);
+  const std::string& phone = contact.phone;
+  const std::string* texts[] = {&contact.name, &address[0], &address[1], &address[2], &phone, &contact.note};
+  std::string joined, cp437;
   for (int f = 0; f < DirectoryRecord::FieldCount; ++f) {
-    Cp437Text t = Utf8ToCp437(texts[f]);
-    for (const std::string& r : t.replaced) {
-      if (std::find(e.changes.begin(), e.changes.end(), r) == e.changes.end()) e.changes.push_back(r);
+    // One line: line ends (and the blanks around them) become a blank, in the
+    // note " / ".
+    std::string_view text = *texts[f];
+    if (FindLineEnd(text) != std::string_view::npos) {
+      joined = OneLine(*texts[f], f == DirectoryRecord::FieldCount - 1 ? " / " : " ");
+      text = joined;
     }
-    const std::string text = TrimRight(t.text);
+    if (f == 0) text = TrimView(text);
+    // Printable ASCII is the same in CP437; anything else goes through the
+    // conversion, which reports what it replaced.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (!ascii) {
+      Cp437Text t = Utf8ToCp437(text);
+      for (const std::string& r : t.replaced) {
+        if (std::find(e.changes.begin(), e.changes.end(), r) == e.changes.end()) e.changes.push_back(r);
+      }
+      cp437 = std::move(t.text);
+      text = cp437;
+    }
+    text = TrimRightView(text);
     if (text.size() > Width) {
       e.changes.push_back(std::string(FieldNames[f]) + " cut to 32 characters");
       e.cut = true;

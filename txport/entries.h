@@ -25,7 +25,7 @@ struct NewEntry {
 // blank elsewhere); UTF-8 to CP437 with the closest character; fields cut to
 // 32 characters. Reserved is 0. What the contact holds beyond the fields
 // (Contact::notKept) is one more change: "not kept: EMAIL ann@example.org; ...".
-NewEntry EntryOf(const Contact& contact, const PrefixTexts& prefixes = PrefixTexts{});
+NewEntry EntryOf(Contact contact, const PrefixTexts& prefixes = PrefixTexts{});
 
 // The report line of an entry that changed: `FILE:LINE: "NAME": change; ...`.
 std::string ChangeReport(const NewEntry& entry);

@@ -119,7 +119,7 @@ std::string_view LineReader::Head() {
 bool LineReader::Next(Line& line) {
   if (!error_.empty()) return false;
   for (;;) {
-    const size_t end = data_.find_first_of("\r\n", at_);
+    const size_t end = FindLineEnd(data_, at_);
     // A CR at the end of what is held may be the first half of a CR LF.
     if (end == std::string_view::npos || (data_[end] == '\r' && end + 1 == data_.size())) {
       if (!eof_) {

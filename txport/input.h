@@ -1,6 +1,7 @@
 #pragma once
 // The bytes of an input file made ready for the vCard and CSV readers: one
 // character set (UTF-8) and no bytes a text file cannot hold.
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,16 @@ struct Line {
   std::string_view text;
 };
 std::vector<Line> SplitLines(std::string_view text);
+
+// The place of the first CR or LF in `text` from `from` on; npos when none.
+inline size_t FindLineEnd(std::string_view text, size_t from = 0) {
+  if (from >= text.size()) return std::string_view::npos;
+  const char* start = text.data() + from;
+  const auto* lf = static_cast<const char*>(std::memchr(start, '\n', text.size() - from));
+  const size_t before = lf ? static_cast<size_t>(lf - start) : text.size() - from;
+  if (const auto* cr = static_cast<const char*>(std::memchr(start, '\r', before))) return from + (cr - start);
+  return lf ? from + before : std::string_view::npos;
+}
 
 // The lines of a text one after the other, from memory or from a file read in
 // pieces (UTF-8: a byte-order mark at its start goes), so that a large file

@@ -81,7 +81,7 @@ void ReadCard(FolderCard& card, const PrefixTexts& prefixes) {
   }
   card.uid = contact.uid;
   card.place = contact.place;
-  const NewEntry e = EntryOf(contact, prefixes);
+  const NewEntry e = EntryOf(std::move(contact), prefixes);
   card.record = e.record;
   if (e.cut) {
     // The fields cut, from their "Note cut to 32 characters".

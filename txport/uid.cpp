@@ -1,6 +1,7 @@
 // UIDs of directory entries: name-based UUIDs over SHA-1.
 #include "txport/uid.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -22,28 +23,19 @@ void Sha1Block(std::array<uint32_t, 5>& h, const unsigned char* p) {
   }
   for (int i = 16; i < 80; ++i) w[i] = Rotate(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
   uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-  for (int i = 0; i < 80; ++i) {
-    uint32_t f, k;
-    if (i < 20) {
-      f = (b & c) | (~b & d);
-      k = 0x5A827999;
-    } else if (i < 40) {
-      f = b ^ c ^ d;
-      k = 0x6ED9EBA1;
-    } else if (i < 60) {
-      f = (b & c) | (b & d) | (c & d);
-      k = 0x8F1BBCDC;
-    } else {
-      f = b ^ c ^ d;
-      k = 0xCA62C1D6;
-    }
-    const uint32_t t = Rotate(a, 5) + f + e + k + w[i];
+  // The four rounds of 20 steps, each with its own function and constant.
+  auto step = [&](uint32_t f, uint32_t k, uint32_t word) {
+    const uint32_t t = Rotate(a, 5) + f + e + k + word;
     e = d;
     d = c;
     c = Rotate(b, 30);
     b = a;
     a = t;
-  }
+  };
+  for (int i = 0; i < 20; ++i) step((b & c) | (~b & d), 0x5A827999, w[i]);
+  for (int i = 20; i < 40; ++i) step(b ^ c ^ d, 0x6ED9EBA1, w[i]);
+  for (int i = 40; i < 60; ++i) step((b & c) | (b & d) | (c & d), 0x8F1BBCDC, w[i]);
+  for (int i = 60; i < 80; ++i) step(b ^ c ^ d, 0xCA62C1D6, w[i]);
   h[0] += a;
   h[1] += b;
   h[2] += c;
@@ -100,6 +92,7 @@ std::string EntryUid(std::string_view nameUtf8, int sameName) {
   u[8] = static_cast<char>((u[8] & 0x3F) | 0x80);  // the RFC 4122 variant
   static const char digits[] = "0123456789abcdef";
   std::string out;
+  out.reserve(2 * UuidBytes + 4);
   for (size_t i = 0; i < UuidBytes; ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
     out += digits[static_cast<unsigned char>(u[i]) >> 4];
@@ -108,10 +101,35 @@ std::string EntryUid(std::string_view nameUtf8, int sameName) {
   return out;
 }
 
+int EntryUids::Count(std::string_view name) {
+  if (2 * (used_ + 1) > slots_.size()) {  // at most half full
+    std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (!s.count) continue;
+      size_t i = s.hash & (slots_.size() - 1);
+      while (slots_[i].count) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = s;
+    }
+  }
+  uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  size_t i = hash & (slots_.size() - 1);
+  for (;; i = (i + 1) & (slots_.size() - 1)) {
+    Slot& s = slots_[i];
+    if (!s.count) break;
+    if (s.hash == hash && std::string_view(names_).substr(s.at, s.length) == name) return ++s.count;
+  }
+  slots_[i] = {hash, static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()), 1};
+  names_ += name;
+  ++used_;
+  return 1;
+}
+
 std::string EntryUids::Next(const DirectoryRecord& entry) {
-  std::string name = Cp437ToUtf8(TrimRight(entry.Name));
-  const int n = ++seen_[name];
-  return EntryUid(name, n);
+  const std::string_view name = TrimRightView(entry.Name);
+  const int n = Count(name);
+  return EntryUid(Cp437ToUtf8(name), n);
 }
 
 }  // namespace txport

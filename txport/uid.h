@@ -15,7 +15,8 @@
 // one of several entries of the same name renumbers the later ones.
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 #include "formats/directory_record.h"
 
@@ -34,7 +35,18 @@ class EntryUids {
   std::string Next(const DirectoryRecord& entry);
 
  private:
-  std::unordered_map<std::string, int> seen_;  // name (UTF-8) to entries so far
+  // The names met so far and how often: an open-addressed table of slots
+  // over one block of the names' bytes (CP437, which counts as UTF-8 does).
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t at = 0;      // the name in names_
+    uint32_t length = 0;
+    int count = 0;        // 0: the slot is free
+  };
+  int Count(std::string_view name);
+  std::vector<Slot> slots_;
+  std::string names_;
+  size_t used_ = 0;
 };
 
 // The 20-byte SHA-1 digest of the bytes (FIPS 180-4).

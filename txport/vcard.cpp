@@ -24,16 +24,42 @@ const char* const UuidUrn = "urn:uuid:";
 
 // --- export ---
 
-// Appends a text value with \ , ; and line ends escaped.
-void AppendEscaped(std::string& out, std::string_view s) {
-  for (size_t at = 0; at < s.size();) {
-    const size_t special = std::min(s.find_first_of("\\,;\n", at), s.size());
-    out.append(s, at, special - at);
-    if (special == s.size()) break;
-    out += '\\';
-    out += s[special] == '\n' ? 'n' : s[special];
-    at = special + 1;
+// The bytes a text value escapes (\ , ; and the line end), as a table.
+constexpr std::array<bool, 256> EscapedBytes = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : {'\\', ',', ';', '\n'}) t[c] = true;
+  return t;
+}();
+
+// The UTF-8 of each CP437 byte (Cp437ToUtf8), as a table made once.
+const std::array<std::string, 256>& Glyphs() {
+  static const auto glyphs = [] {
+    std::array<std::string, 256> t;
+    for (int b = 0; b < 256; ++b) t[static_cast<size_t>(b)] = Cp437ToUtf8(std::string(1, static_cast<char>(b)));
+    return t;
+  }();
+  return glyphs;
+}
+
+// Appends a CP437 text as UTF-8, escaped as a text value (no CP437 byte
+// becomes a line end: bytes below 32 are their pictures).
+void AppendCp437Escaped(std::string& out, std::string_view cp437) {
+  const std::array<std::string, 256>& glyphs = Glyphs();
+  size_t run = 0;  // printable ASCII from here on is the same in UTF-8
+  for (size_t i = 0; i < cp437.size(); ++i) {
+    const char c = cp437[i];
+    const bool ascii = c >= 0x20 && c < 0x7F;
+    if (ascii && !EscapedBytes[static_cast<unsigned char>(c)]) continue;
+    out.append(cp437, run, i - run);
+    run = i + 1;
+    if (ascii) {
+      out += '\\';
+      out += c;
+    } else {
+      out += glyphs[static_cast<unsigned char>(c)];
+    }
   }
+  out.append(cp437, run, std::string_view::npos);
 }
 
 // Ends the content line that begins at `start` in `out`: folds it at 75
@@ -59,30 +85,31 @@ void EndLine(std::string& out, size_t start) {
 }
 
 // Appends one content line: `head` (name and parameters with the colon) as it
-// is, then the value escaped.
-void AppendProperty(std::string& out, std::string_view head, std::string_view value) {
+// is, then the CP437 value as UTF-8, escaped.
+void AppendProperty(std::string& out, std::string_view head, std::string_view cp437) {
   const size_t start = out.size();
   out += head;
-  AppendEscaped(out, value);
+  AppendCp437Escaped(out, cp437);
   EndLine(out, start);
 }
 
-// A field without its trailing blanks as UTF-8, each byte through a table of
-// the CP437 glyphs made once.
-std::string FieldUtf8(std::string_view field) {
-  static const auto glyphs = [] {
-    std::array<std::string, 256> t;
-    for (int b = 0; b < 256; ++b) t[static_cast<size_t>(b)] = Cp437ToUtf8(std::string(1, static_cast<char>(b)));
-    return t;
-  }();
-  field = TrimRightView(field);
-  std::string out;
-  out.reserve(field.size() + 8);
-  for (char c : field) {
-    if (c >= 0x20 && c < 0x7F) out += c;
-    else out += glyphs[static_cast<unsigned char>(c)];
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The number as tx66 dials it (ApplyPrefix), CP437. Most numbers have no
+// prefix letter and nothing to clean: they stay as they are.
+std::string Dialable(std::string_view phone, const PrefixTexts& prefixes) {
+  bool plain = !phone.empty() && static_cast<unsigned char>(phone[0]) > ' ';
+  for (size_t i = 0; plain && i < phone.size(); ++i) {
+    const unsigned char u = static_cast<unsigned char>(phone[i]) & 0xDF;  // a to z as A to Z
+    plain = u < 'A' || u > 'J';
   }
-  return out;
+  std::string dialable(phone);
+  if (!plain) ApplyPrefix(prefixes, dialable);
+  return dialable;
 }
 
 }  // namespace
@@ -95,32 +122,32 @@ void AppendVcard(std::string& out, const DirectoryRecord& entry, std::string_vie
   out.append("UID:").append(v4 ? UuidUrn : "").append(uid);
   EndLine(out, start);
 
-  const std::string name = FieldUtf8(entry.Name);
+  const std::string_view name = TrimRightView(entry.Name);
   AppendProperty(out, "FN:", name);
   start = out.size();
   out += "N:";
   const size_t comma = name.find(',');
-  const std::string last = comma == std::string::npos ? std::string() : Trim(std::string_view(name).substr(0, comma));
-  const std::string first = comma == std::string::npos ? std::string() : Trim(std::string_view(name).substr(comma + 1));
+  const std::string_view last = comma == std::string_view::npos ? std::string_view() : TrimBlanks(name.substr(0, comma));
+  const std::string_view first = comma == std::string_view::npos ? std::string_view() : TrimBlanks(name.substr(comma + 1));
   if (!last.empty() && !first.empty()) {
-    AppendEscaped(out, last);
+    AppendCp437Escaped(out, last);
     out += ';';
-    AppendEscaped(out, first);
+    AppendCp437Escaped(out, first);
     out += ";;;";
   } else {
-    AppendEscaped(out, name);
+    AppendCp437Escaped(out, name);
     out += ";;;;";
   }
   EndLine(out, start);
 
-  const std::string stored = FieldUtf8(entry.Phone);
-  std::string dialable(TrimRightView(entry.Phone));
-  ApplyPrefix(prefixes, dialable);
-  dialable = FieldUtf8(dialable);
+  // CP437 and UTF-8 correspond byte for character: the texts compare as CP437.
+  const std::string_view stored = TrimRightView(entry.Phone);
+  const std::string dialable = Dialable(stored, prefixes);
   if (!dialable.empty()) AppendProperty(out, v4 ? "TEL;VALUE=text;PREF=1:" : "TEL:", dialable);
-  if (stored != dialable) AppendProperty(out, "X-TELOX-PHONE:", stored);
+  if (stored != dialable) AppendProperty(out, std::string(StoredPhoneProperty) + ":", stored);
 
-  const std::string lines[] = {FieldUtf8(entry.Address1), FieldUtf8(entry.Address2), FieldUtf8(entry.Address3)};
+  const std::string_view lines[] = {TrimRightView(entry.Address1), TrimRightView(entry.Address2),
+                                    TrimRightView(entry.Address3)};
   size_t used = 3;
   while (used > 0 && lines[used - 1].empty()) --used;
   if (used > 0) {
@@ -128,13 +155,12 @@ void AppendVcard(std::string& out, const DirectoryRecord& entry, std::string_vie
     out += "ADR:;;";
     for (size_t i = 0; i < used; ++i) {
       if (i) out += "\\n";
-      AppendEscaped(out, lines[i]);
+      AppendCp437Escaped(out, lines[i]);
     }
     out += ";;;;";
     EndLine(out, start);
   }
-  const std::string note = FieldUtf8(entry.Note);
-  if (!note.empty()) AppendProperty(out, "NOTE:", note);
+  if (const std::string_view note = TrimRightView(entry.Note); !note.empty()) AppendProperty(out, "NOTE:", note);
   if (options.place > 0) {
     start = out.size();
     out.append(PlaceProperty).append(":").append(std::to_string(options.place));
@@ -165,12 +191,67 @@ struct Parameter {
   std::string value;
 };
 
+// What the reader knows of a property.
+enum class Kind {
+  Card,         // of the card's own making (BEGIN, VERSION, PRODID ...): written anew
+  Fn, N, Adr, Tel, Note, Uid, StoredPhone, Place, Org,
+  Other,        // a person's text no field holds (EMAIL, BDAY ...)
+  Data,         // a picture or a key: named in the report, not shown
+};
+struct KnownProperty {
+  std::string_view name;
+  Kind kind;
+  bool reported;  // listed when no field keeps it
+  int source;     // the NoteSource it answers to, or -1
+};
+constexpr int NoSource = -1;
+constexpr KnownProperty KnownProperties[] = {
+    {"BEGIN", Kind::Card, false, NoSource},
+    {"END", Kind::Card, false, NoSource},
+    {"VERSION", Kind::Card, false, NoSource},
+    {"PRODID", Kind::Card, false, NoSource},
+    {"REV", Kind::Card, false, NoSource},
+    {"UID", Kind::Uid, false, NoSource},
+    {"FN", Kind::Fn, false, NoSource},
+    {"N", Kind::N, false, NoSource},
+    {"NOTE", Kind::Note, false, NoSource},
+    {"X-TELOX-PHONE", Kind::StoredPhone, false, NoSource},
+    {"X-TELOX-RECORD", Kind::Place, false, NoSource},
+    {"TEL", Kind::Tel, true, static_cast<int>(NoteSource::OtherPhone)},
+    {"ADR", Kind::Adr, true, NoSource},
+    {"ORG", Kind::Org, true, static_cast<int>(NoteSource::Org)},
+    {"EMAIL", Kind::Other, true, static_cast<int>(NoteSource::Email)},
+    {"TITLE", Kind::Other, true, static_cast<int>(NoteSource::Title)},
+    {"ROLE", Kind::Other, true, NoSource},
+    {"NICKNAME", Kind::Other, true, NoSource},
+    {"BDAY", Kind::Other, true, static_cast<int>(NoteSource::Birthday)},
+    {"ANNIVERSARY", Kind::Other, true, NoSource},
+    {"URL", Kind::Other, true, static_cast<int>(NoteSource::Url)},
+    {"IMPP", Kind::Other, true, NoSource},
+    {"X-JABBER", Kind::Other, true, NoSource},
+    {"GEO", Kind::Other, true, NoSource},
+    {"CATEGORIES", Kind::Other, true, NoSource},
+    {"PHOTO", Kind::Data, true, NoSource},
+    {"LOGO", Kind::Data, true, NoSource},
+    {"KEY", Kind::Data, true, NoSource},
+};
+
+const KnownProperty* KnownOf(std::string_view name) {
+  for (const KnownProperty& k : KnownProperties) {
+    if (k.name.size() == name.size() && k.name[0] == name[0] && k.name == name) return &k;
+  }
+  return nullptr;
+}
+
 struct Property {
+  const KnownProperty* known = nullptr;  // nothing for a property the reader does not know
   int line = 0;
   std::string name;  // upper case, without its group
   std::vector<Parameter> params;
   std::string value;
-  std::string raw;   // the whole unfolded line
+  // The whole unfolded line in the card's kept lines (CardLines), for a
+  // property a card written anew keeps; length 0 for the others.
+  size_t rawAt = 0, rawLength = 0;
 
   // The value of a parameter, upper case; empty when the property has none.
   std::string Param(std::string_view wanted) const {
@@ -231,19 +312,25 @@ bool EqualsNoCase(std::string_view s, std::string_view other) {
 }
 
 bool IsQuotedPrintable(std::string_view text) {
+  // Most lines have no parameters: the name ends at ":" and nothing is copied.
+  size_t end = 0;
+  while (end < text.size() && text[end] != ':' && text[end] != ';') ++end;
+  if (end == text.size() || text[end] == ':') return false;
   const std::string_view head = text.substr(0, text.find(':'));
-  // Most lines have no parameters: no copy for them.
-  return head.find(';') != std::string_view::npos && Upper(head).find("QUOTED-PRINTABLE") != std::string::npos;
+  return Upper(head).find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
 // Splits a content line into name, parameters and value. False when the line
 // has no ":" after its name.
 bool ParseProperty(std::string_view s, int line, Property& p) {
-  const size_t nameEnd = s.find_first_of(";:");
-  if (nameEnd == std::string_view::npos || nameEnd == 0) return false;
+  size_t nameEnd = 0;
+  while (nameEnd < s.size() && s[nameEnd] != ';' && s[nameEnd] != ':') ++nameEnd;
+  if (nameEnd == s.size() || nameEnd == 0) return false;
   p.line = line;
-  p.name = Upper(Trim(s.substr(0, nameEnd)));
+  p.name.assign(TrimView(s.substr(0, nameEnd)));
+  for (char& c : p.name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
   if (const size_t dot = p.name.rfind('.'); dot != std::string::npos) p.name.erase(0, dot + 1);  // item1.TEL
+  p.known = KnownOf(p.name);
   p.params.clear();
   size_t at = nameEnd;
   while (at < s.size() && s[at] == ';') {
@@ -298,9 +385,9 @@ std::string DecodeQuotedPrintable(std::string_view s) {
 
 // The value of a property as UTF-8: quoted-printable decoded, converted from
 // its CHARSET. Nothing, with a message, when it cannot be had.
-std::optional<std::string> ValueText(const Property& p, const std::string& file, Messages& errors) {
-  if (p.params.empty()) {  // the common case: the value as it is
-    if (IsValidUtf8(p.value)) return p.value;
+std::optional<std::string> ValueText(Property& p, const std::string& file, Messages& errors) {
+  if (p.params.empty()) {  // the common case: the value as it is, taken from the property
+    if (IsValidUtf8(p.value)) return std::move(p.value);
   }
   std::string v = p.value;
   if (p.Param("ENCODING") == "QUOTED-PRINTABLE") v = DecodeQuotedPrintable(v);
@@ -324,63 +411,109 @@ std::optional<std::string> ValueText(const Property& p, const std::string& file,
 // The components of a value split at the semicolons that are not escaped,
 // each with its escapes undone (\n a line end, \, \; \\ \: the character;
 // any other backslash stays).
-std::vector<std::string> Components(std::string_view v) {
-  std::vector<std::string> parts(1);
+void SplitComponents(std::string_view v, std::vector<std::string>& parts) {
+  // The strings of `parts` are reused: a card after card allocates nothing.
+  size_t count = 1;
+  if (parts.empty()) parts.emplace_back();
+  parts[0].clear();
   for (size_t i = 0; i < v.size(); ++i) {
     const char c = v[i];
     if (c == '\\' && i + 1 < v.size()) {
       const char n = v[++i];
       if (n == 'n' || n == 'N') {
-        parts.back() += '\n';
+        parts[count - 1] += '\n';
       } else if (n == ',' || n == ';' || n == '\\' || n == ':') {
-        parts.back() += n;
+        parts[count - 1] += n;
       } else {
-        parts.back() += c;
-        parts.back() += n;
+        parts[count - 1] += c;
+        parts[count - 1] += n;
       }
     } else if (c == ';') {
-      parts.emplace_back();
+      if (parts.size() <= count) parts.emplace_back();
+      parts[count++].clear();
     } else {
-      parts.back() += c;
+      parts[count - 1] += c;
     }
   }
+  parts.resize(count);
+}
+
+std::vector<std::string> Components(std::string_view v) {
+  std::vector<std::string> parts;
+  SplitComponents(v, parts);
   return parts;
+}
+
+// The value of a property that is not compound, with its escapes undone as
+// Components undoes them; the semicolons in it are its own and stay.
+std::string Unescaped(std::string_view v) {
+  std::string out;
+  out.reserve(v.size());
+  size_t run = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] != '\\' || i + 1 >= v.size()) continue;
+    out.append(v, run, i - run);
+    const char n = v[++i];
+    if (n == 'n' || n == 'N') {
+      out += '\n';
+    } else if (n == ',' || n == ';' || n == '\\' || n == ':') {
+      out += n;
+    } else {
+      out += '\\';
+      out += n;
+    }
+    run = i + 1;
+  }
+  out.append(v, run, std::string_view::npos);
+  return out;
 }
 
 std::string Component(const std::vector<std::string>& parts, size_t i) {
   return i < parts.size() ? parts[i] : std::string();
 }
 
-// The components of a value that is not compound, as one text: the
-// semicolons in it are its own.
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string out = parts.front();
-  for (size_t i = 1; i < parts.size(); ++i) out += ";" + parts[i];
-  return out;
-}
-
 // A text of several lines as one line, the lines joined by " / "; a text of
 // one line stays as it is.
 std::string OneLine(const std::string& s) {
-  if (s.find_first_of("\r\n") == std::string::npos) return s;
+  if (FindLineEnd(s) == std::string::npos) return s;
   return JoinNonEmpty(TextLines(s), " / ");
 }
 
 // The address lines of an ADR value: post office box and extended address
 // when given, the street lines, "locality, region code", the country.
 std::vector<std::string> AddressLines(const std::vector<std::string>& adr) {
+  static const std::string none;
+  auto part = [&adr](size_t i) -> const std::string& { return i < adr.size() ? adr[i] : none; };
+  // Appends a part, trimmed, after `separator` when there is text before it.
+  auto join = [](std::string& out, std::string_view p, std::string_view separator) {
+    p = TrimView(p);
+    if (p.empty()) return;
+    if (!out.empty()) out += separator;
+    out += p;
+  };
   std::vector<std::string> lines;
   for (size_t i : {0, 1}) {
-    if (!Trim(Component(adr, i)).empty()) lines.push_back(Component(adr, i));
+    if (!TrimView(part(i)).empty()) lines.push_back(part(i));
   }
-  const std::string street = Component(adr, 2);
-  if (!street.empty()) {
-    for (const std::string& l : TextLines(street)) lines.push_back(l);
+  // The street lines, as TextLines gives them.
+  const std::string_view street = part(2);
+  for (size_t at = 0; !street.empty();) {
+    const size_t end = FindLineEnd(street, at);
+    lines.emplace_back(street.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    if (end == std::string_view::npos) break;
+    at = end + (street[end] == '\r' && end + 1 < street.size() && street[end + 1] == '\n' ? 2 : 1);
+    if (at == street.size()) {
+      lines.emplace_back();
+      break;
+    }
   }
-  const std::string regionCode = JoinNonEmpty({Component(adr, 4), Component(adr, 5)}, " ");
-  const std::string city = JoinNonEmpty({Component(adr, 3), regionCode}, ", ");
-  if (!city.empty()) lines.push_back(city);
-  if (!Trim(Component(adr, 6)).empty()) lines.push_back(Component(adr, 6));
+  std::string regionCode, city;
+  join(regionCode, part(4), " ");
+  join(regionCode, part(5), " ");
+  join(city, part(3), ", ");
+  join(city, regionCode, ", ");
+  if (!city.empty()) lines.push_back(std::move(city));
+  if (!TrimView(part(6)).empty()) lines.push_back(part(6));
   return lines;
 }
 
@@ -397,51 +530,19 @@ int PreferenceOf(const Property& p) {
 // The number of a TEL value: a "tel:" URI loses its scheme (its parameters,
 // such as ";ext=102", stay for the user to see).
 std::string PhoneOf(const std::string& value) {
-  std::string v = Joined(Components(value));
+  std::string v = Unescaped(value);
   if (StartsWithNoCase(v, "tel:")) v.erase(0, 4);
   return v;
 }
 
-// The properties a person wrote that no field of an entry holds, with the
-// word the report gives them and the --note-from source they answer to.
-struct Reported {
-  const char* property;
-  const char* label;
-  int source;  // a NoteSource, or -1
-};
-constexpr Reported ReportedProperties[] = {
-    {"TEL", "TEL", static_cast<int>(NoteSource::OtherPhone)},
-    {"ADR", "ADR", -1},
-    {"EMAIL", "EMAIL", static_cast<int>(NoteSource::Email)},
-    {"ORG", "ORG", static_cast<int>(NoteSource::Org)},
-    {"TITLE", "TITLE", static_cast<int>(NoteSource::Title)},
-    {"ROLE", "ROLE", -1},
-    {"NICKNAME", "NICKNAME", -1},
-    {"BDAY", "BDAY", static_cast<int>(NoteSource::Birthday)},
-    {"ANNIVERSARY", "ANNIVERSARY", -1},
-    {"URL", "URL", static_cast<int>(NoteSource::Url)},
-    {"IMPP", "IMPP", -1},
-    {"X-JABBER", "X-JABBER", -1},
-    {"GEO", "GEO", -1},
-    {"CATEGORIES", "CATEGORIES", -1},
-    {"PHOTO", "PHOTO", -1},
-    {"LOGO", "LOGO", -1},
-    {"KEY", "KEY", -1},
-};
-
-const Reported* ReportedOf(std::string_view name) {
-  for (const Reported& r : ReportedProperties) {
-    if (name == r.property) return &r;
+// The readable text of a property's value for the report and the note.
+std::string ShownValue(const Property& p, const std::string& value) {
+  switch (p.known ? p.known->kind : Kind::Other) {
+    case Kind::Adr: return JoinNonEmpty(AddressLines(Components(value)), ", ");
+    case Kind::Org: return JoinNonEmpty(Components(value), ", ");
+    case Kind::Tel: return PhoneOf(value);
+    default: return Trim(Unescaped(value));
   }
-  return nullptr;
-}
-
-// The properties the card of an entry writes itself, and those of the card's
-// own making that a card written anew replaces.
-bool WrittenByTheCard(std::string_view name) {
-  static const char* const names[] = {"BEGIN", "END", "VERSION", "UID", "FN", "N", "NOTE",
-                                      "PRODID", "REV", "X-TELOX-PHONE", "X-TELOX-RECORD"};
-  return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
 // The text of a property's value in the report: one line, cut to
@@ -458,116 +559,115 @@ std::string ReportText(const std::string& text) {
   return t;
 }
 
-// The readable text of a property's value for the report and the note.
-std::string ShownValue(const Property& p, const std::string& value) {
-  const std::vector<std::string> parts = Components(value);
-  if (p.name == "ADR") return JoinNonEmpty(AddressLines(parts), ", ");
-  if (p.name == "ORG") return JoinNonEmpty(parts, ", ");
-  if (p.name == "TEL") return PhoneOf(value);
-  if (p.name == "N") return JoinNonEmpty(parts, " ");
-  return Trim(Joined(parts));
-}
-
 // Builds the contact of one card from its properties.
-void CardToContact(std::vector<Property>& props, size_t count, int beginLine, const std::string& file,
+void CardToContact(std::vector<Property>& props, size_t count, std::string_view keptLines, int beginLine,
+                   const std::string& file,
                    const std::vector<NoteSource>& noteFrom, const std::function<void(Contact&&)>& take,
                    Messages& errors) {
   Contact c;
   c.where = Where(file, beginLine);
-  std::string n, org;
-  std::vector<std::string> sources[static_cast<int>(NoteSource::OtherPhone) + 1];
+  std::string org;
   int bestPreference = NoPreference + 1;
-  size_t chosenPhone = count, chosenAddress = count;
+  size_t chosenPhone = count, chosenAddress = count, nIndex = count;
   bool ok = true;
   std::vector<std::optional<std::string>> values(count);
   for (size_t i = 0; i < count; ++i) {
-    const Property& p = props[i];
-    const Reported* reported = ReportedOf(p.name);
-    static const char* const used[] = {"FN", "N", "NOTE", "UID", "X-TELOX-PHONE", "X-TELOX-RECORD"};
-    if (!reported && std::find(std::begin(used), std::end(used), p.name) == std::end(used)) continue;
-    if (p.name == "PHOTO" || p.name == "LOGO" || p.name == "KEY") continue;  // data, not text
+    Property& p = props[i];
+    if (!p.known || p.known->kind == Kind::Data || p.known->kind == Kind::Card) continue;
     values[i] = ValueText(p, file, errors);
     if (!values[i]) {
       ok = false;
       continue;
     }
     const std::string& value = *values[i];
-    if (p.name == "FN") {
-      if (Trim(c.name).empty()) c.name = OneLine(Joined(Components(value)));
-    } else if (p.name == "N") {
-      if (n.empty()) {
-        const std::vector<std::string> parts = Components(value);
-        const std::string given = JoinNonEmpty({Component(parts, 1), Component(parts, 2)}, " ");
-        n = JoinNonEmpty({Component(parts, 0), given}, ", ");
-      }
-    } else if (p.name == "ADR") {
-      if (chosenAddress == count) {
-        c.address = AddressLines(Components(value));
-        chosenAddress = i;
-      }
-    } else if (p.name == "TEL") {
-      const int preference = PreferenceOf(p);
-      if (preference < bestPreference) {
-        bestPreference = preference;
-        c.phone = PhoneOf(value);
-        chosenPhone = i;
-      }
-    } else if (p.name == "NOTE") {
-      if (Trim(c.note).empty()) c.note = OneLine(Joined(Components(value)));
-    } else if (p.name == "UID") {
-      if (c.uid.empty()) {
-        c.uid = Trim(Joined(Components(value)));
-        if (StartsWithNoCase(c.uid, UuidUrn)) c.uid.erase(0, std::string_view(UuidUrn).size());
-      }
-    } else if (p.name == StoredPhoneProperty) {
-      if (!c.storedPhone) c.storedPhone = Joined(Components(value));
-    } else if (p.name == PlaceProperty) {
-      const double place = Val(value);
-      if (place >= 1 && place <= 1e9) c.place = static_cast<int>(place);
-    } else if (p.name == "ORG" && org.empty()) {
-      org = ShownValue(p, value);
+    switch (p.known->kind) {
+      case Kind::Fn:
+        if (TrimView(c.name).empty()) c.name = OneLine(Unescaped(value));
+        break;
+      case Kind::N:
+        if (nIndex == count) nIndex = i;  // read only when the card has no FN
+        break;
+      case Kind::Adr:
+        if (chosenAddress == count) {
+          static thread_local std::vector<std::string> parts;
+          SplitComponents(value, parts);
+          c.address = AddressLines(parts);
+          chosenAddress = i;
+        }
+        break;
+      case Kind::Tel:
+        if (const int preference = PreferenceOf(p); preference < bestPreference) {
+          bestPreference = preference;
+          c.phone = PhoneOf(value);
+          chosenPhone = i;
+        }
+        break;
+      case Kind::Note:
+        if (TrimView(c.note).empty()) c.note = OneLine(Unescaped(value));
+        break;
+      case Kind::Uid:
+        if (c.uid.empty()) {
+          c.uid = Trim(Unescaped(value));
+          if (StartsWithNoCase(c.uid, UuidUrn)) c.uid.erase(0, std::string_view(UuidUrn).size());
+        }
+        break;
+      case Kind::StoredPhone:
+        if (!c.storedPhone) c.storedPhone = Unescaped(value);
+        break;
+      case Kind::Place:
+        if (const double place = Val(value); place >= 1 && place <= 1e9) c.place = static_cast<int>(place);
+        break;
+      case Kind::Org:
+        if (org.empty()) org = ShownValue(p, value);
+        break;
+      default:
+        break;
     }
   }
   if (!ok) return;
-  if (Trim(c.name).empty()) c.name = n;
-  const bool nameFromOrg = Trim(c.name).empty();
+  if (TrimView(c.name).empty() && nIndex < count) {
+    const std::vector<std::string> parts = Components(*values[nIndex]);
+    const std::string given = JoinNonEmpty({Component(parts, 1), Component(parts, 2)}, " ");
+    c.name = JoinNonEmpty({Component(parts, 0), given}, ", ");
+  }
+  const bool nameFromOrg = TrimView(c.name).empty();
   if (nameFromOrg) c.name = org;
-  if (Trim(c.name).empty()) {
+  if (TrimView(c.name).empty()) {
     errors.push_back(c.where + ": the card has no name (no FN, N or ORG)");
     return;
   }
 
-  // What no field keeps: listed, and offered to the note.
+  // What no field keeps: the lines a card written anew can keep, and the
+  // report of what a person wrote, each item with the --note-from source it
+  // answers to.
+  std::vector<std::pair<int, std::string>> sourceTexts;  // (source, the text a note would get)
+  std::vector<int> itemSources;                           // of each item of c.notKept
   for (size_t i = 0; i < count; ++i) {
     Property& p = props[i];
-    if (i != chosenPhone && i != chosenAddress && !WrittenByTheCard(p.name)) c.otherLines.push_back(std::move(p.raw));
-    const Reported* reported = ReportedOf(p.name);
-    if (!reported || i == chosenPhone || i == chosenAddress) continue;
-    if (p.name == "ORG" && nameFromOrg) continue;
+    const bool chosen = i == chosenPhone || i == chosenAddress;
+    if (!chosen && p.rawLength) c.otherLines.emplace_back(keptLines.substr(p.rawAt, p.rawLength));
+    if (!p.known || !p.known->reported || chosen) continue;
+    if (p.known->kind == Kind::Org && nameFromOrg) continue;
     std::string shown = values[i] ? ShownValue(p, *values[i]) : std::string();
-    if (values[i] && Trim(shown).empty()) continue;
-    if (reported->source >= 0 && values[i]) sources[reported->source].push_back(shown);
-    std::string item = reported->label;
-    if (const std::string types = p.Types(); !types.empty() && p.name != "PHOTO") item += " (" + types + ")";
+    if (values[i] && TrimView(shown).empty()) continue;
+    std::string item(p.known->name);
+    if (p.known->kind != Kind::Data) {
+      if (const std::string types = p.Types(); !types.empty()) item += " (" + types + ")";
+    }
     if (values[i]) item += " " + ReportText(shown);
     c.notKept.push_back(std::move(item));
+    itemSources.push_back(values[i] ? p.known->source : -1);
+    if (itemSources.back() >= 0) sourceTexts.emplace_back(p.known->source, std::move(shown));
   }
-  if (Trim(c.note).empty()) {
+  if (TrimView(c.note).empty()) {
     for (NoteSource s : noteFrom) {
-      const std::vector<std::string>& found = sources[static_cast<int>(s)];
-      if (found.empty()) continue;
-      c.note = found.front();
-      // What went into the note is kept after all.
-      const Reported* r = nullptr;
-      for (const Reported& each : ReportedProperties) {
-        if (each.source == static_cast<int>(s)) r = &each;
-      }
-      for (auto it = c.notKept.begin(); r && it != c.notKept.end(); ++it) {
-        if (it->rfind(r->label, 0) == 0 && it->find(ReportText(c.note)) != std::string::npos) {
-          c.notKept.erase(it);
-          break;
-        }
-      }
+      const auto found = std::find_if(sourceTexts.begin(), sourceTexts.end(),
+                                      [s](const auto& t) { return t.first == static_cast<int>(s); });
+      if (found == sourceTexts.end()) continue;
+      c.note = found->second;
+      // What went into the note is kept after all: the first item of that source.
+      const size_t item = std::find(itemSources.begin(), itemSources.end(), found->first) - itemSources.begin();
+      c.notKept.erase(c.notKept.begin() + static_cast<std::ptrdiff_t>(item));
       break;
     }
   }
@@ -579,7 +679,7 @@ void CardToContact(std::vector<Property>& props, size_t count, int beginLine, co
 bool LooksLikeVcard(std::string_view text) {
   size_t at = 0;
   while (at < text.size()) {
-    const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    const size_t end = std::min(FindLineEnd(text, at), text.size());
     const std::string_view line = TrimView(text.substr(at, end - at));
     if (!line.empty()) return StartsWithNoCase(line, CardBegin);
     at = end + 1;
@@ -594,7 +694,8 @@ void ReadVcards(LineReader& lines, const std::string& file, const std::vector<No
   bool afterBase64 = false;  // vCard 2.1 lets base64 data run on unindented lines
   bool version21 = false;
   std::vector<Property> props;
-  size_t count = 0;  // the properties of the card so far (props holds spares)
+  size_t count = 0;        // the properties of the card so far (props holds spares)
+  std::string keptLines;   // the lines of the card's properties that a card written anew keeps
   auto unclosed = [&] { errors.push_back(Where(file, beginLine) + ": the card has no END:VCARD"); };
 
   // One logical line: the unfolded content line and the number of its first
@@ -606,6 +707,7 @@ void ReadVcards(LineReader& lines, const std::string& file, const std::vector<No
       inCard = true;
       beginLine = number;
       count = 0;
+      keptLines.clear();
       afterBase64 = false;
       version21 = false;
       return;
@@ -615,7 +717,7 @@ void ReadVcards(LineReader& lines, const std::string& file, const std::vector<No
       return;
     }
     if (EqualsNoCase(line, CardEnd)) {
-      CardToContact(props, count, beginLine, file, noteFrom, take, errors);
+      CardToContact(props, count, keptLines, beginLine, file, noteFrom, take, errors);
       inCard = false;
       return;
     }
@@ -629,11 +731,15 @@ void ReadVcards(LineReader& lines, const std::string& file, const std::vector<No
       if (!afterBase64) errors.push_back(Where(file, number) + ": not a vCard property (no \":\" after its name)");
       return;
     }
-    if (p.name == "VERSION") version21 = Trim(p.value) == "2.1";
+    if (p.known && p.known->name == "VERSION") version21 = TrimView(p.value) == "2.1";
     const std::string encoding = p.params.empty() ? std::string() : p.Param("ENCODING");
     afterBase64 = encoding == "BASE64" || encoding == "B";
-    if (!WrittenByTheCard(p.name)) p.raw = text;
-    else p.raw.clear();
+    // The card writer writes these itself: no line of theirs to keep.
+    const bool written = p.known && p.known->kind != Kind::Tel && p.known->kind != Kind::Adr &&
+                         p.known->kind != Kind::Org && p.known->kind != Kind::Other && p.known->kind != Kind::Data;
+    p.rawAt = keptLines.size();
+    p.rawLength = written ? 0 : text.size();
+    if (!written) keptLines += text;
     ++count;
   };
 

@@ -309,6 +309,8 @@ TEST_F(TxportTest, UsageErrors) {
       {"export", "A.DIR", "--sort", "7"},
       {"export", "A.DIR", "-f", "xml"},
       {"export", "A.DIR", "--bogus"},
+      {"export", "A.DIR", "-f", "vdir"},
+      {"import", "in.vcf", "-d", "A.DIR", "-f", "vdir"},
       {"import", "in.vcf"},
       {"import", "-d", "A.DIR"},
       {"import", "in.vcf", "-d", "A.DIR", "--size", "0"},
@@ -324,6 +326,7 @@ TEST_F(TxportTest, UsageErrors) {
     EXPECT_NE(r.err.find("usage: txport export"), std::string::npos);
   }
   EXPECT_EQ(Txport({"--version"}).out, "txport 6.6a\n");
+  EXPECT_NE(Txport({"--help"}).out.find("X-TELOX-PHONE the number as stored"), std::string::npos);
 }
 
 }  // namespace

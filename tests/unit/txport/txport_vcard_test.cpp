@@ -225,6 +225,31 @@ TEST(VcardImport, Version21QuotedPrintableAndCharsets) {
   EXPECT_EQ(r.entries[1], (std::vector<std::string>{"Andr\u00E9 Dupont", "", "", "", "01 23 45 67 89", ""}));
 }
 
+TEST(VcardImport, WhatNoFieldHoldsIsListedKeptOrPutInTheNote) {
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//x//y//EN\r\nUID:urn:uuid:ABC\r\n"
+      "ORG:Acme\\, Inc;Sales\r\nTEL;TYPE=work:555-1\r\nTEL;TYPE=cell,pref:555-2\r\n"
+      "EMAIL:ann@example.org\r\nBDAY:1970-01-02\r\nX-CUSTOM:kept\r\nX-TELOX-RECORD:7\r\nEND:VCARD\r\n";
+  std::vector<Contact> contacts;
+  Messages errors;
+  txport::ReadVcards(card, "t.vcf", {}, contacts, errors);
+  ASSERT_EQ(errors, Messages{});
+  ASSERT_EQ(contacts.size(), 1u);
+  const Contact& c = contacts[0];
+  // A company's card: the organisation is its name.
+  EXPECT_EQ(c.name, "Acme, Inc, Sales");
+  EXPECT_EQ(c.phone, "555-2");
+  EXPECT_EQ(c.uid, "ABC");
+  EXPECT_EQ(c.place, 7);
+  EXPECT_EQ(c.notKept, (std::vector<std::string>{"TEL (work) 555-1", "EMAIL ann@example.org", "BDAY 1970-01-02"}));
+  EXPECT_EQ(c.otherLines, (std::vector<std::string>{"ORG:Acme\\, Inc;Sales", "TEL;TYPE=work:555-1",
+                                                     "EMAIL:ann@example.org", "BDAY:1970-01-02", "X-CUSTOM:kept"}));
+  // --note-from: the first source the card has, which is then kept.
+  const Read r = ReadCards(card, {NoteSource::Url, NoteSource::Birthday, NoteSource::Email});
+  EXPECT_EQ(r.entries[0][5], "1970-01-02");
+  EXPECT_EQ(r.changes[0], std::vector<std::string>{"not kept: TEL (work) 555-1; EMAIL ann@example.org"});
+}
+
 TEST(VcardImport, BadCards) {
   struct {
     const char* name;
