@@ -108,12 +108,18 @@ int main(int argc, char** argv) {
   std::vector<double> idle;
   for (int run = 0; run < 5; ++run) idle.push_back(Timed({"sync", (folder / "SYNC.DIR").string(), cards, "--size", size}));
   std::sort(idle.begin(), idle.end());
+  // One entry edited where it stands, as tx66 edits it: one card rewritten.
+  std::string edited = bytes;
+  edited.replace(DirectoryRecord::RecordLength * 2 + 160, 6, "edited");
+  std::ofstream(folder / "SYNC.DIR", std::ios::binary | std::ios::trunc) << edited;
+  const double oneChange = Timed({"sync", (folder / "SYNC.DIR").string(), cards, "--size", size});
   const double toDirectory = Timed({"sync", (folder / "FILL.DIR").string(), cards, "--size", size});
-  const bool filled = ReadFile(folder / "FILL.DIR") == bytes;
+  const bool filled = ReadFile(folder / "FILL.DIR") == edited;
   std::printf("  sync    directory to an empty folder %8.1f ms   nothing changed %6.1f ms (median of 5)\n"
+              "          one entry edited             %8.1f ms\n"
               "          folder to an empty directory %8.1f ms   same entries, same order: %s\n",
-              toFolder, idle[2], toDirectory, filled ? "yes" : "NO");
-  if (toFolder < 0 || idle.front() < 0 || toDirectory < 0 || !filled) ++failures;
+              toFolder, idle[2], oneChange, toDirectory, filled ? "yes" : "NO");
+  if (toFolder < 0 || idle.front() < 0 || oneChange < 0 || toDirectory < 0 || !filled) ++failures;
   fs::remove_all(folder);
   return failures == 0 ? 0 : 1;
 }
