@@ -508,9 +508,9 @@ void ReadContacts(const std::string& file, const ImportOptions& o, std::istream&
   };
   std::string bytes, error, text;
   if (file != "-") {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenPlainFile(file, error);
     if (fd < 0) {
-      errors.push_back(file + ": " + std::strerror(errno));
+      errors.push_back(error);
       return;
     }
     LineReader lines(fd, name);

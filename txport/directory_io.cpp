@@ -36,20 +36,27 @@ std::string FolderOf(const std::string& name) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+int OpenPlainFile(const std::string& path, std::string& error) {
   // Non-blocking, so that a FIFO without a writer cannot hold the open up;
   // only a plain file is read (a FIFO, a device or /dev/zero never ends).
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
-    return false;
+    return -1;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     error = path + ": not a regular file";
     ::close(fd);
-    return false;
+    return -1;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+  const int fd = OpenPlainFile(path, error);
+  if (fd < 0) return false;
   bytes.clear();
   char buffer[65536];
   for (;;) {
@@ -109,11 +116,8 @@ bool DirectoryFiles::Scan(const std::function<void(const DirectoryRecord&)>& eac
     error = path_ + ": no such directory file";
     return false;
   }
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = path_ + ": " + std::strerror(errno);
-    return false;
-  }
+  const int fd = OpenPlainFile(path_, error);
+  if (fd < 0) return false;
   constexpr size_t length = DirectoryRecord::RecordLength;
   constexpr size_t piece = length * 512;
   std::string buffer(piece, '\0');

@@ -18,6 +18,10 @@ constexpr size_t MaxInputBytes = size_t{256} << 20;
 // file when it cannot be read or is larger than MaxInputBytes.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
 
+// Opens a plain file for reading (a FIFO, a device or a folder is refused
+// before anything is read). -1 with a message naming the file when it cannot.
+int OpenPlainFile(const std::string& path, std::string& error);
+
 // A directory file as read: its bytes and its entries (the whole records
 // after the header; a partial record at the end is not one).
 struct DirectoryContents {

@@ -131,16 +131,17 @@ TEST_F(SyncTest, FirstSyncFillsTheEmptySide) {
 TEST_F(SyncTest, ChangesOnEitherSideReachTheOther) {
   WriteDirectory({"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|", "Carter, Amy|555-0110|"});
   SyncOk();
-  const std::string baker = CardWith("FN:Baker"), carter = CardWith("FN:Carter");
+  const std::string abbottBefore = CardWith("FN:Abbott"), baker = CardWith("FN:Baker"), carter = CardWith("FN:Carter");
 
-  // The directory: Abbott edited in place (renamed too), Baker deleted (the
+  // The directory: Abbott renamed where it stands, Baker deleted (the
   // gap closed), an entry appended.
-  WriteDirectory({"Abbott-Lee, Helen|555-0144|", "Carter, Amy|555-0110|", "Dunn, Ed|555-0120|"});
+  WriteDirectory({"Abbott-Lee, Helen|555-0143|", "Carter, Amy|555-0110|", "Dunn, Ed|555-0120|"});
   SyncOk();
   EXPECT_EQ(Cards().size(), 3u);
   EXPECT_FALSE(fs::exists(CardPath(baker)));
+  // The renamed entry keeps its card, and so its UID.
   const std::string abbott = CardWith("FN:Abbott-Lee");
-  EXPECT_NE(abbott, "");
+  EXPECT_EQ(abbott, abbottBefore);
   EXPECT_NE(CardWith("FN:Dunn"), "");
 
   // The folder: a phone edits Carter and Abbott, deletes Dunn, adds a card.
@@ -152,7 +153,7 @@ TEST_F(SyncTest, ChangesOnEitherSideReachTheOther) {
   WriteCard("phone-1.vcf", PhoneCard("phone-1", "Evans, Zoe", "555-0130", "from the phone"));
   const Result r = Sync();
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Directory(), (std::vector<std::string>{"Abbott-Lee, Helen|555-0144|moved", "Carter, Amy|555-0111|",
+  EXPECT_EQ(Directory(), (std::vector<std::string>{"Abbott-Lee, Helen|555-0143|moved", "Carter, Amy|555-0111|",
                                                    "Evans, Zoe|555-0130|from the phone"}));
   const Result again = Sync();
   EXPECT_NE(again.err.find(": in step; 3 entries"), std::string::npos) << again.err;
@@ -161,16 +162,28 @@ TEST_F(SyncTest, ChangesOnEitherSideReachTheOther) {
 TEST_F(SyncTest, AnEntryEditedInTheDirectoryKeepsItsCardAndTheCardsOtherProperties) {
   WriteDirectory({});
   WriteCard("phone-1.vcf", PhoneCard("phone-1", "Evans, Zoe", "555-0130"));
+  // A vCard 4.0 card whose UID is not a urn:uuid.
+  WriteCard("phone-2.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:phone-2\r\nFN:Fox, Al\r\nTEL:555-0140\r\n"
+                           "EMAIL:al@example.org\r\nEND:VCARD\r\n");
   SyncOk();
-  WriteDirectory({"Evans, Zoe|555-0131|new number"});
+  WriteDirectory({"Evans, Zoe|555-0131|new number", "Fox, Al|555-0141|"});
   SyncOk();
   const std::map<std::string, std::string> cards = Cards();
-  ASSERT_EQ(cards.size(), 1u);
-  const std::string& c = cards.at("phone-1.vcf");
-  EXPECT_NE(c.find("UID:phone-1"), std::string::npos) << c;
-  EXPECT_NE(c.find("555-0131"), std::string::npos) << c;
-  EXPECT_NE(c.find("EMAIL:someone@example.org"), std::string::npos) << c;
-  EXPECT_EQ(c.find("555-0130"), std::string::npos) << c;
+  ASSERT_EQ(cards.size(), 2u);
+  const struct {
+    const char* file;
+    std::vector<const char*> has;
+    const char* gone;
+  } cases[] = {
+      {"phone-1.vcf", {"VERSION:3.0", "\r\nUID:phone-1\r\n", "555-0131", "EMAIL:someone@example.org"}, "555-0130"},
+      {"phone-2.vcf", {"VERSION:4.0", "\r\nUID:phone-2\r\n", "555-0141", "EMAIL:al@example.org"}, "555-0140"},
+  };
+  for (const auto& c : cases) {
+    const std::string& card = cards.at(c.file);
+    for (const char* text : c.has) EXPECT_NE(card.find(text), std::string::npos) << text << "\n" << card;
+    EXPECT_EQ(card.find(c.gone), std::string::npos) << card;
+  }
+  EXPECT_NE(Sync().err.find(": in step; 2 entries"), std::string::npos);
 }
 
 TEST_F(SyncTest, NothingIsLost) {
