@@ -164,6 +164,8 @@ class Merger {
   std::vector<bool> duplicate_;     // a second card of a UID
   std::unordered_set<std::string_view> uids_;  // every UID in use
   std::deque<std::string> freshUids_;          // the UIDs made here
+  std::unordered_set<std::string_view> files_;  // every card file's name, the folder's and the new ones
+  std::deque<std::string> freshFiles_;
   std::unordered_map<std::string, int> sameName_;
   std::vector<Slot> slots_;         // one per directory entry
   std::vector<Slot> appended_;
@@ -181,6 +183,8 @@ void Merger::MatchCards() {
     uids_.insert(base_[i].uid);
   }
   std::unordered_set<std::string_view> seen;
+  files_.reserve(cards_.size());
+  for (const FolderCard& c : cards_) files_.insert(c.file);
   for (size_t k = 0; k < cards_.size(); ++k) {
     const FolderCard& c = cards_[k];
     if (c.uid.empty()) {
@@ -217,8 +221,9 @@ std::string Merger::FreshUid(const DirectoryRecord& entry) {
   std::string uid;
   do {
     uid = UidOf(entry, ++n);
-  } while (uids_.count(uid));
+  } while (uids_.count(uid) || files_.count(CardFileOf(uid)));
   uids_.insert(freshUids_.emplace_back(uid));
+  files_.insert(freshFiles_.emplace_back(CardFileOf(uid)));
   return uid;
 }
 
@@ -257,7 +262,9 @@ void Merger::MergeCard(size_t i) {
   const DirectoryRecord& entry = directory_[j];
   if (cardGone) {
     if (!entryChanged) return;  // slot stays empty: the entry goes
-    slots_[j] = {true, entry, Write(was.uid, was.file, entry, NewCard(entry, was.uid, j + 1, prefixes_))};
+    // Its file may hold another card by now.
+    const std::string file = files_.count(was.file) ? CardFileOf(was.uid + "-" + std::to_string(j + 1)) : was.file;
+    slots_[j] = {true, entry, Write(was.uid, file, entry, NewCard(entry, was.uid, j + 1, prefixes_))};
     ++n.toFolderAdded;
     plan_.report.push_back(Quoted(entry) + " was deleted in the folder but changed in the directory: kept");
     return;
