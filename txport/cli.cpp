@@ -400,10 +400,9 @@ ImportOptions ImportOptionsOf(const Words& w) {
 class ImportedEntries {
  public:
   ImportedEntries(std::string& bytes, size_t existing, size_t room, bool keepDuplicates, const PrefixTexts& prefixes)
-      : bytes_(bytes), existing_(existing), room_(room), keep_(keepDuplicates), prefixes_(prefixes) {
+      : bytes_(bytes), room_(room), keep_(keepDuplicates), prefixes_(prefixes) {
     constexpr size_t length = DirectoryRecord::RecordLength;
-    // Room for every entry that may come, so that the views of the records
-    // below stay where they are.
+    // Room for every entry that may come, in one allocation.
     bytes_.reserve(bytes_.size() + room * length);
     seen_.assign(std::max<size_t>(64, std::bit_ceil(2 * (existing + std::min(room, size_t{MostEntries})))), Slot{});
     for (size_t r = 1; r * length + length <= bytes_.size(); ++r) Insert(r * length);
@@ -466,7 +465,7 @@ class ImportedEntries {
     }
   }
   std::string& bytes_;
-  size_t existing_, room_;
+  size_t room_;
   bool keep_;
   const PrefixTexts& prefixes_;
   // The entries so far by their six fields: an open-addressed table, at most

@@ -32,9 +32,14 @@ void Sha1Block(std::array<uint32_t, 5>& h, const unsigned char* p) {
     b = a;
     a = t;
   };
+  // Unrolled, the five words stay in registers.
+#pragma GCC unroll 20
   for (int i = 0; i < 20; ++i) step((b & c) | (~b & d), 0x5A827999, w[i]);
+#pragma GCC unroll 20
   for (int i = 20; i < 40; ++i) step(b ^ c ^ d, 0x6ED9EBA1, w[i]);
+#pragma GCC unroll 20
   for (int i = 40; i < 60; ++i) step((b & c) | (b & d) | (c & d), 0x8F1BBCDC, w[i]);
+#pragma GCC unroll 20
   for (int i = 60; i < 80; ++i) step(b ^ c ^ d, 0xCA62C1D6, w[i]);
   h[0] += a;
   h[1] += b;
