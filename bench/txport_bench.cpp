@@ -1,10 +1,13 @@
 // Exports a directory of 32,766 entries (the most a directory holds) as vCard
 // and as CSV, imports each export into a new directory file, checks that the
-// round trip gives the same bytes, and prints the times.
+// round trip gives the same bytes, and prints the times; then syncs the
+// directory with an empty folder of cards (one way), again with nothing
+// changed, and the full folder into an empty directory (the other way).
 //
 //   build/default/bench_txport_bench             (uses a temporary folder)
 //   build/default/bench_txport_bench make FOLDER (writes FOLDER/BENCH.DIR and
 //                                                 its TELOX.CFG for run.sh)
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -97,6 +100,26 @@ int main(int argc, char** argv) {
                 same ? "identical" : "DIFFERS");
     if (exportMs < 0 || importMs < 0 || !same) ++failures;
   }
+
+  // txport sync against the folder only (no server).
+  const std::string cards = (folder / "cards").string(), size = std::to_string(Entries);
+  fs::copy_file(folder / "BENCH.DIR", folder / "SYNC.DIR");
+  const double toFolder = Timed({"sync", (folder / "SYNC.DIR").string(), cards, "--size", size});
+  std::vector<double> idle;
+  for (int run = 0; run < 5; ++run) idle.push_back(Timed({"sync", (folder / "SYNC.DIR").string(), cards, "--size", size}));
+  std::sort(idle.begin(), idle.end());
+  // One entry edited where it stands, as tx66 edits it: one card rewritten.
+  std::string edited = bytes;
+  edited.replace(DirectoryRecord::RecordLength * 2 + 160, 6, "edited");
+  std::ofstream(folder / "SYNC.DIR", std::ios::binary | std::ios::trunc) << edited;
+  const double oneChange = Timed({"sync", (folder / "SYNC.DIR").string(), cards, "--size", size});
+  const double toDirectory = Timed({"sync", (folder / "FILL.DIR").string(), cards, "--size", size});
+  const bool filled = ReadFile(folder / "FILL.DIR") == edited;
+  std::printf("  sync    directory to an empty folder %8.1f ms   nothing changed %6.1f ms (median of 5)\n"
+              "          one entry edited             %8.1f ms\n"
+              "          folder to an empty directory %8.1f ms   same entries, same order: %s\n",
+              toFolder, idle[2], oneChange, toDirectory, filled ? "yes" : "NO");
+  if (toFolder < 0 || idle.front() < 0 || oneChange < 0 || toDirectory < 0 || !filled) ++failures;
   fs::remove_all(folder);
   return failures == 0 ? 0 : 1;
 }

@@ -29,6 +29,7 @@
 #include "txport/input.h"
 #include "txport/log_csv.h"
 #include "txport/output.h"
+#include "txport/sync.h"
 #include "txport/vcard.h"
 
 namespace txport {
@@ -45,6 +46,7 @@ const char* const Usage =
     "                     [--map FIELD=COLUMN,...] [--note-from org,email,url,bday,title,tel]\n"
     "                     [--charset CHARSET] [--prefixes TELOX.CFG] [--keep-duplicates] [--dry-run]\n"
     "       txport log TELOX.LOG [--from mmddyyyy] [--to mmddyyyy] [--totals] [-o FILE]\n"
+    "       txport sync DIRECTORY FOLDER [--size N]\n"
     "       txport --help | --version\n";
 
 const char* const Help =
@@ -82,8 +84,17 @@ const char* const Help =
     "log TELOX.LOG      the calls as CSV (Start,Seconds,Name,Number,Notes); --from and\n"
     "                   --to (mmddyyyy) choose dates, --totals sums per name and number.\n"
     "\n"
+    "sync DIRECTORY FOLDER   keeps the directory and a folder of cards (one UID.vcf\n"
+    "                   each, as a CardDAV sync tool keeps it) in step both ways: what\n"
+    "                   was added, changed or deleted on either side since the last\n"
+    "                   sync goes to the other; an entry changed on both keeps both\n"
+    "                   versions (the folder's as a \"Conflict copy: \" entry). The state\n"
+    "                   is NAME.SYN beside the directory.\n"
+    "  --size N         the most entries the directory may hold (default 500)\n"
+    "\n"
     "Exit status: 0 done, 1 an error (a message names the file and line), 2 a wrong\n"
-    "command line. See txport(1).\n";
+    "command line, 75 the directory is in use by a tx66 (sync: try again later).\n"
+    "See txport(1).\n";
 
 struct UsageError {
   std::string text;
@@ -613,7 +624,7 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
   if (!errors.empty()) {
     Report(err, errors);
     reportChanges();
-    err << "txport: nothing imported; " << TerminalSafe(dir.Path()) << " is unchanged\n";
+    err << "txport: nothing imported; " << dir.Path() << " is unchanged\n";
     return ExitError;
   }
   reportChanges();
@@ -627,17 +638,17 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
     std::string text = DirectoryCsvHeader();
     for (const DirectoryRecord& r : shown) text += DirectoryCsvRow(r, prefixes);
     if (!Emit(w, text, out, err)) return ExitError;
-    err << "txport: would add " << Entries(entries.Added()) << " to " << TerminalSafe(dir.Path()) << ", " << total << " in all\n";
+    err << "txport: would add " << Entries(entries.Added()) << " to " << dir.Path() << ", " << total << " in all\n";
     return ExitOk;
   }
   if (entries.Added() == 0 && contents.exists) {
-    err << "txport: " << TerminalSafe(dir.Path()) << ": nothing to add, " << total << " in all\n";
+    err << "txport: " << dir.Path() << ": nothing to add, " << total << " in all\n";
     return ExitOk;
   }
   std::string warning;
   if (!dir.Rewrite(contents, bytes, error, warning)) return Fail(err, error);
   if (!warning.empty()) err << "txport: warning: " << TerminalSafe(warning) << "\n";
-  err << "txport: " << TerminalSafe(dir.Path()) << ": " << Entries(entries.Added()) << " added, " << total << " in all\n";
+  err << "txport: " << dir.Path() << ": " << Entries(entries.Added()) << " added, " << total << " in all\n";
   return ExitOk;
 }
 
@@ -659,12 +670,28 @@ int Log(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (!o.from.empty() && !o.to.empty() && calllog::DateKey(o.from) > calllog::DateKey(o.to)) {
     throw UsageError{"FROM date is later than TO date"};
   }
-  std::string error, csv;
+  std::string bytes, error, csv;
+  if (!ReadWholeFile(w.operands[0], bytes, error)) return Fail(err, error);
   Messages skipped;
-  const bool ok = LogFileToCsv(w.operands[0], o, csv, skipped, error);
+  const bool ok = LogToCsv(bytes, w.operands[0], o, csv, skipped);
   Report(err, skipped);
-  if (!ok) return error.empty() ? ExitError : Fail(err, error);
+  if (!ok) return ExitError;
   return Emit(w, csv, out, err) ? ExitOk : ExitError;
+}
+
+// --- sync ---
+
+int SyncCommand(const std::vector<std::string>& args, std::ostream& err) {
+  const Words w = ParseWords(args, {"size"}, {});
+  if (w.operands.size() != 2) throw UsageError{"sync takes a directory file and a folder of cards"};
+  SyncOptions o;
+  o.directory = w.operands[0];
+  o.folder = w.operands[1];
+  o.mostEntries = static_cast<size_t>(IntegerOption(w, "size", 1, MostEntries, DefaultSize));
+  const SyncResult r = Sync(o);
+  Report(err, r.report);
+  err << "txport: " << TerminalSafe(r.summary) << "\n";
+  return r.status;
 }
 
 }  // namespace
@@ -683,9 +710,10 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (command == "export") return Export(args, out, err);
     if (command == "import") return Import(args, in, out, err);
     if (command == "log") return Log(args, out, err);
+    if (command == "sync") return SyncCommand(args, err);
     throw UsageError{command.empty() ? "no command given" : "unknown command " + command};
   } catch (const UsageError& e) {
-    err << "txport: " << TerminalSafe(e.text) << "\n" << Usage;
+    err << "txport: " << e.text << "\n" << Usage;
     return ExitUsage;
   }
 }

@@ -38,7 +38,7 @@ std::string FolderOf(const std::string& name) {
 
 int OpenPlainFile(const std::string& path, std::string& error) {
   // Non-blocking, so that a FIFO without a writer cannot hold the open up;
-  // the reads that follow block again.
+  // only a plain file is read (a FIFO, a device or /dev/zero never ends).
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
@@ -82,6 +82,8 @@ DirectoryFiles::DirectoryFiles(const std::string& name) {
   if (files_.Resolve(given, path_) != err::None) path_ = given;
 }
 
+std::string DirectoryFiles::Sibling(const std::string& extension) const { return BaseOf(path_) + extension; }
+
 bool DirectoryFiles::Read(DirectoryContents& contents, bool mayBeMissing, std::string& error) {
   contents = DirectoryContents{};
   struct stat link;
@@ -107,12 +109,6 @@ bool DirectoryFiles::Read(DirectoryContents& contents, bool mayBeMissing, std::s
     contents.entries.push_back(DirectoryRecord::Decode(std::string_view(contents.bytes).substr(r * length, length)));
   }
   return true;
-}
-
-bool DirectoryFiles::Lock(std::string& error) {
-  // A file that cannot be locked for another reason is left to the read, which
-  // says what is wrong with it.
-  return LockForChange(files_, path_, path_, error) != err::PermissionDenied;
 }
 
 bool DirectoryFiles::Scan(const std::function<void(const DirectoryRecord&)>& each, std::string& error) {
@@ -156,6 +152,11 @@ bool DirectoryFiles::Scan(const std::function<void(const DirectoryRecord&)>& eac
   return error.empty();
 }
 
+bool DirectoryFiles::Lock(std::string& error) {
+  // A file that cannot be locked for another reason is left to the read, which
+  // says what is wrong with it.
+  return LockForChange(files_, path_, path_, error) != err::PermissionDenied;
+}
 
 bool DirectoryFiles::Rewrite(const DirectoryContents& before, const std::string& contents, std::string& error,
                              std::string& warning) {

@@ -14,14 +14,13 @@ namespace txport {
 // The largest input file txport reads.
 constexpr size_t MaxInputBytes = size_t{256} << 20;
 
-// Opens a file for reading, by host path, only when it is a plain file (a
-// FIFO, a device or /dev/zero never ends, and a FIFO without a writer would
-// hold the open up): the descriptor, or -1 with a message naming the file.
-int OpenPlainFile(const std::string& path, std::string& error);
-
 // The whole contents of a file, by host path. False with a message naming the
 // file when it cannot be read or is larger than MaxInputBytes.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
+
+// Opens a plain file for reading (a FIFO, a device or a folder is refused
+// before anything is read). -1 with a message naming the file when it cannot.
+int OpenPlainFile(const std::string& path, std::string& error);
 
 // A directory file as read: its bytes and its entries (the whole records
 // after the header; a partial record at the end is not one).
@@ -38,6 +37,8 @@ class DirectoryFiles {
   explicit DirectoryFiles(const std::string& name);
 
   const std::string& Path() const { return path_; }
+  // The file beside it of the same name with another extension (".SYN").
+  std::string Sibling(const std::string& extension) const;
 
   // Reads the directory file. `mayBeMissing` allows a file that does not
   // exist yet (the import creates it). False with a message for a file that

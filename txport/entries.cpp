@@ -82,7 +82,10 @@ NewEntry EntryOf(Contact contact, const PrefixTexts& prefixes) {
       text = cp437;
     }
     text = TrimRightView(text);
-    if (text.size() > Width) e.changes.push_back(std::string(FieldNames[f]) + " cut to 32 characters");
+    if (text.size() > Width) {
+      e.changes.push_back(std::string(FieldNames[f]) + " cut to 32 characters");
+      e.cut = true;
+    }
     e.record.SetField(f + 1, text);
   }
   if (!contact.notKept.empty()) {

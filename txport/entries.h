@@ -14,6 +14,7 @@ struct NewEntry {
   DirectoryRecord record;
   std::string where;                 // "FILE:LINE" of its card or row
   std::vector<std::string> changes;  // "Note cut to 32 characters", "ő as o" ...
+  bool cut = false;                  // a field was longer than 32 characters
 };
 
 // The entry of a contact: the name trimmed; the number as stored

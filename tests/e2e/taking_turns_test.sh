@@ -31,7 +31,7 @@ cards() { # count name
 cards 300 Alpha >"$work/a.vcf"
 cards 300 Beta >"$work/b.vcf"
 cards 5 Gamma >"$work/c.vcf"
-import() { "$txport" import "$1" -d "$2" --size 32766 --keep-duplicates; }  # file directory (every import adds its entries)
+import() { "$txport" import "$1" -d "$2" --size 32766 --keep-duplicates; }  # file directory
 
 # --- two imports at once ---
 # Each run either says that it added its 300 entries, and they are in the

@@ -1,0 +1,214 @@
+#!/bin/bash
+# End-to-end check of one directory on two machines through a real CardDAV
+# server: Radicale on 127.0.0.1 (storage in the scratch folder, no
+# authentication) and, on each "machine" (a folder with its own HOME.DIR,
+# folder of cards, vdirsyncer configuration and status), the round
+# `vdirsyncer sync; txport sync HOME.DIR cards; vdirsyncer sync`, run on A and
+# B in turn. It shows: an entry added on A reaches B, an edit on B reaches A,
+# a deletion on A reaches B, different entries edited on both are both
+# carried, the same entry edited on both ends with both versions on both, and
+# nothing else changes on either side.
+# Arguments (from CTest): $1 the tx66 binary (txport is beside it), $2
+# modemsim, $3 the source dir.
+set -u
+. "$(dirname "$0")/lib.sh"
+txport="$(dirname "$tx66")/txport"
+[ -x "$txport" ] || abort "no txport at $txport"
+command -v radicale >/dev/null 2>&1 || skip "radicale (the CardDAV server) is not installed"
+command -v vdirsyncer >/dev/null 2>&1 || skip "vdirsyncer is not installed"
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+export HOME="$work"  # neither program reads the user's own settings
+export LC_ALL=C.UTF-8
+
+# --- the server ---
+port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+radicale --config "" --server-hosts "127.0.0.1:$port" --storage-filesystem-folder "$work/storage" \
+  --auth-type none --logging-level warning >"$work/radicale.log" 2>&1 &
+radicale_pid=$!
+e2e_pids+=("$radicale_pid")
+listening() { (: >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+poll 100 listening || { cat "$work/radicale.log"; abort "Radicale did not start on port $port"; }
+url="http://127.0.0.1:$port/telox/phones/"
+# The address book both machines share (an extended MKCOL, RFC 5689).
+"$python" - "$port" <<'EOF' || abort "cannot make the address book"
+import base64, http.client, sys
+body = ('<?xml version="1.0"?><mkcol xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><set><prop>'
+        '<resourcetype><collection/><C:addressbook/></resourcetype></prop></set></mkcol>')
+c = http.client.HTTPConnection("127.0.0.1", int(sys.argv[1]), timeout=10)
+c.request("MKCOL", "/telox/phones/", body, {"Content-Type": "application/xml",
+          "Authorization": "Basic " + base64.b64encode(b"telox:telox").decode()})
+sys.exit(0 if c.getresponse().status == 201 else 1)
+EOF
+
+# --- the machines ---
+machine() { # name
+  local m="$work/$1"
+  mkdir -p "$m/cards" "$m/status"
+  cat >"$m/config" <<EOF
+[general]
+status_path = "$m/status/"
+
+[pair phones]
+a = "phones_cards"
+b = "phones_server"
+collections = null
+
+[storage phones_cards]
+type = "filesystem"
+path = "$m/cards/"
+fileext = ".vcf"
+
+[storage phones_server]
+type = "carddav"
+url = "$url"
+username = "telox"
+password = "telox"
+EOF
+  vdirsyncer -c "$m/config" discover >"$m/discover.log" 2>&1 || { cat "$m/discover.log"; abort "vdirsyncer discover on $1"; }
+}
+machine A
+machine B
+cp "$src/demo/DEMO.DIR" "$work/A/HOME.DIR"
+
+# One round on a machine: pull, merge both ways, push. A push that meets a
+# newer copy on the server fails (no conflict_resolution), so vdirsyncer's
+# status is not checked here: the next round merges what it left.
+round() { # machine
+  local m="$work/$1" status
+  vdirsyncer -c "$m/config" sync >>"$m/vdirsyncer.log" 2>&1
+  "$txport" sync "$m/HOME.DIR" "$m/cards" 2>>"$m/txport.log"
+  status=$?
+  vdirsyncer -c "$m/config" sync >>"$m/vdirsyncer.log" 2>&1
+  [ "$status" -eq 0 ] || fail "txport sync on $1 ended with $status: $(tail -3 "$m/txport.log")"
+}
+rounds() { local m; for m in "$@"; do round "$m"; done; }
+
+# --- editing a directory as tx66 does ---
+# A field of 32 bytes, padded with blanks.
+field() { printf '%-32.32s' "$1"; }
+# Appends an entry (name, phone, note).
+add_entry() { # file name phone note
+  { field "$2"; field ""; field ""; field ""; field "$3"; field "$4"; printf '\0\0'; } >>"$1"
+}
+# The record number (1 the first entry) of the entry of that name.
+record_of() { # file name
+  local r
+  for ((r = 1; r < $(records "$1"); r++)); do
+    if [ "$(field_of "$1" "$r" 1)" = "$2" ]; then echo "$r"; return; fi
+  done
+  echo 0
+}
+# Changes field F (1 Name .. 6 Note) of the entry of that name where it stands.
+edit_entry() { # file name field text
+  local r
+  r=$(record_of "$1" "$2")
+  [ "$r" -gt 0 ] || abort "no entry \"$2\" in $1"
+  field "$4" | dd of="$1" bs=1 seek=$((r * 194 + ($3 - 1) * 32)) conv=notrunc status=none
+}
+# Deletes the entry of that name and closes the gap.
+delete_entry() { # file name
+  local r
+  r=$(record_of "$1" "$2")
+  [ "$r" -gt 0 ] || abort "no entry \"$2\" in $1"
+  { head -c $((r * 194)) "$1"; tail -c +$(((r + 1) * 194 + 1)) "$1"; } >"$1.new" && mv "$1.new" "$1"
+}
+# The entries of a machine's directory, one a line, the six fields apart by
+# "|", sorted: the same on both machines whatever the order of their files.
+entries() { # machine
+  "$python" -c '
+import sys
+d = open(sys.argv[1], "rb").read()
+for r in range(194, len(d) - 193, 194):
+    print("|".join(d[r + f * 32:r + f * 32 + 32].decode("cp437").rstrip(" ") for f in range(6)))
+' "$work/$1/HOME.DIR" | sort
+}
+has_entry() { entries "$1" | grep -qF -- "$2"; } # machine text
+expect_entry() { # what machine text
+  if has_entry "$2" "$3"; then ok; else fail "$1: no \"$3\" on $2"; fi
+}
+expect_no_entry() {
+  if has_entry "$2" "$3"; then fail "$1: \"$3\" still on $2"; else ok; fi
+}
+expect_same() { # what
+  if [ "$(entries A)" = "$(entries B)" ]; then ok; else fail "$1: A and B differ"; diff <(entries A) <(entries B) | head; fi
+}
+
+# --- the first syncs: A's directory to the server, from there to B ---
+original=$(entries A)
+rounds A B
+expect_eq "B's directory made from the server" "$(entries B)" "$original"
+expect_eq "one card per entry on B" "$(ls "$work/B/cards" | wc -l)" 31
+
+# An entry added on A reaches B.
+add_entry "$work/A/HOME.DIR" "Zimmer, Ada" "555-0190" "added on A"
+rounds A B
+expect_entry "added on A" B "Zimmer, Ada||||555-0190|added on A"
+
+# An edit on B reaches A.
+edit_entry "$work/B/HOME.DIR" "Baker, Thomas" 5 "555-0198"
+rounds B A
+expect_entry "edited on B" A "Baker, Thomas|7 Orchard Lane||Riverton, WY 82501|555-0198|"
+
+# A deletion on A reaches B.
+delete_entry "$work/A/HOME.DIR" "Acme Plumbing"
+rounds A B
+expect_no_entry "deleted on A" B "Acme Plumbing|"
+
+# Different entries edited on both between two syncs: both carried.
+edit_entry "$work/A/HOME.DIR" "Abbott, Helen" 6 "edited on A"
+edit_entry "$work/B/HOME.DIR" "Zimmer, Ada" 6 "edited on B"
+rounds A B A
+for m in A B; do
+  expect_entry "A's edit on $m" "$m" "edited on A"
+  expect_entry "B's edit on $m" "$m" "Zimmer, Ada||||555-0190|edited on B"
+done
+
+# The same entry edited on both: both versions end up on both machines.
+edit_entry "$work/A/HOME.DIR" "Zimmer, Ada" 5 "555-0001"
+edit_entry "$work/B/HOME.DIR" "Zimmer, Ada" 5 "555-0002"
+rounds A B A
+for m in A B; do
+  expect_entry "B's version on $m" "$m" "Zimmer, Ada||||555-0002|edited on B"
+  expect_entry "A's version on $m, as the conflict copy" "$m" "Zimmer, Ada||||555-0001|Conflict copy: edited on B"
+done
+if grep -q "conflict: \"Zimmer, Ada\"" "$work/B/txport.log"; then ok; else fail "B's report names no conflict"; fi
+
+# Nothing else changed, and both machines hold the same.
+expect_same "the machines at the end"
+expected=$(printf '%s\n' "$original" |
+  grep -v '^Acme Plumbing|' |
+  sed -e 's/^\(Baker, Thomas|.*|\)[^|]*|\([^|]*\)$/\1555-0198|\2/' \
+      -e 's/^\(Abbott, Helen|.*\)|[^|]*$/\1|edited on A/'
+  printf '%s\n' "Zimmer, Ada||||555-0001|Conflict copy: edited on B" "Zimmer, Ada||||555-0002|edited on B")
+expect_eq "every entry as expected" "$(entries A)" "$(printf '%s\n' "$expected" | sort)"
+# A further round on each changes nothing.
+before=$(entries A)
+rounds A B
+expect_eq "in step: A" "$(entries A)" "$before"
+expect_eq "in step: B" "$(entries B)" "$before"
+if tail -1 "$work/B/txport.log" | grep -q ": in step;"; then ok; else fail "B not in step: $(tail -1 "$work/B/txport.log")"; fi
+expect_eq "cards on the server" "$(find "$work/storage/collection-root/telox/phones" -maxdepth 1 -name "*.vcf" | wc -l)" 32
+
+# The wrapper on A: a round, the session, a round. The session is a stand-in
+# for tx66 that notes whether B's latest edit had arrived and adds an entry
+# as tx66 would.
+edit_entry "$work/B/HOME.DIR" "Baker, Thomas" 6 "edited on B again"
+round B
+cat >"$work/session" <<EOF
+#!/bin/bash
+if grep -q "edited on B again" "\$1"; then echo pulled >"$work/session.out"; fi
+$(declare -f field add_entry)
+add_entry "\$1" "Young, Yves" "555-0177" "added in the session"
+EOF
+chmod +x "$work/session"
+TX66="$work/session" TXPORT="$txport" VDIRSYNCER_CONFIG="$work/A/config" \
+  "$src/tools/tx66-synced" --pair phones "$work/A/HOME.DIR" "$work/A/cards" 2>"$work/wrapper.err"
+expect_eq "the wrapper's status" "$?" 0
+expect_eq "the session started with B's edit" "$(cat "$work/session.out" 2>/dev/null)" pulled
+round B
+expect_entry "the session's entry on B" B "Young, Yves||||555-0177|added in the session"
+expect_same "the machines after the wrapper"
+
+finish

@@ -1,0 +1,375 @@
+// txport sync: a directory file and a folder of cards in step both ways, with
+// tx66's kinds of edits on the directory (in place, appended, gap closed) and
+// a phone's on the cards (new UIDs, other properties), the conflicts, the
+// cards the directory cannot hold, the lock, and the state file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "formats/directory_record.h"
+#include "platform/dos_files.h"
+#include "support/temp_dir.h"
+#include "txport/cli.h"
+#include "txport/sync.h"
+#include "txport/sync_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status;
+  std::string err;
+};
+
+// An entry as the tests write it: "Name|Phone|Note".
+DirectoryRecord Entry(const std::string& text) {
+  DirectoryRecord r;
+  const size_t a = text.find('|'), b = text.find('|', a + 1);
+  r.SetField(1, text.substr(0, a));
+  r.SetField(5, text.substr(a + 1, b - a - 1));
+  r.SetField(6, text.substr(b + 1));
+  return r;
+}
+
+std::string TextOf(const DirectoryRecord& r) {
+  return TrimRight(r.Name) + "|" + TrimRight(r.Phone) + "|" + TrimRight(r.Note);
+}
+
+// A card as a phone writes it: vCard 3.0 with an e-mail the directory has no
+// field for.
+std::string PhoneCard(const std::string& uid, const std::string& name, const std::string& phone,
+                      const std::string& note = "") {
+  std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nFN:" + name + "\r\nTEL;TYPE=CELL:" + phone +
+                     "\r\n";
+  if (!note.empty()) card += "NOTE:" + note + "\r\n";
+  return card + "EMAIL:someone@example.org\r\nEND:VCARD\r\n";
+}
+
+class SyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directory(Folder()); }
+  std::string Dir() const { return dir_.File("HOME.DIR"); }
+  std::string Folder() const { return dir_.File("cards"); }
+  std::string CardPath(const std::string& file) const { return Folder() + "/" + file; }
+
+  Result Sync(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"sync", Dir(), Folder()};
+    args.insert(args.end(), more.begin(), more.end());
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int status = txport::Run(args, in, out, err);
+    return {status, err.str()};
+  }
+  void SyncOk() {
+    const Result r = Sync();
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+
+  void WriteDirectory(const std::vector<std::string>& entries) {
+    std::string bytes = NewDirectoryHeader().Encode();
+    for (const std::string& e : entries) bytes += Entry(e).Encode();
+    dir_.Write("HOME.DIR", bytes);
+  }
+  std::vector<std::string> Directory() const {
+    const std::string bytes = dir_.Read("HOME.DIR");
+    std::vector<std::string> entries;
+    for (size_t at = DirectoryRecord::RecordLength; at + DirectoryRecord::RecordLength <= bytes.size();
+         at += DirectoryRecord::RecordLength) {
+      entries.push_back(TextOf(DirectoryRecord::Decode(std::string_view(bytes).substr(at))));
+    }
+    return entries;
+  }
+  // The card files by name, and their bytes.
+  std::map<std::string, std::string> Cards() const {
+    std::map<std::string, std::string> cards;
+    for (const auto& e : fs::directory_iterator(Folder())) {
+      cards[e.path().filename().string()] = dir_.Read("cards/" + e.path().filename().string());
+    }
+    return cards;
+  }
+  // The file of the card whose text holds `text`.
+  std::string CardWith(const std::string& text) const {
+    for (const auto& [file, bytes] : Cards()) {
+      if (bytes.find(text) != std::string::npos) return file;
+    }
+    return std::string();
+  }
+  void WriteCard(const std::string& file, const std::string& bytes) { dir_.Write("cards/" + file, bytes); }
+  // The UID of a card file.
+  std::string UidIn(const std::string& file) const {
+    const std::string bytes = dir_.Read("cards/" + file);
+    const size_t at = bytes.find("UID:") + 4;
+    return bytes.substr(at, bytes.find("\r\n", at) - at);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(SyncTest, FirstSyncFillsTheEmptySide) {
+  // Directory to a folder that does not exist yet.
+  fs::remove(Folder());
+  WriteDirectory({"Abbott, Helen|A555-0143|Sister", "Baker, Tom|555-0199|"});
+  SyncOk();
+  ASSERT_EQ(Cards().size(), 2u);
+  EXPECT_NE(CardWith("FN:Abbott\\, Helen"), "");
+  Result r = Sync();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find(": in step; 2 entries"), std::string::npos) << r.err;
+
+  // A full folder to a directory that does not exist yet.
+  fs::remove(Dir());
+  fs::remove(dir_.File("HOME.SYN"));
+  SyncOk();
+  EXPECT_EQ(Directory(), (std::vector<std::string>{"Abbott, Helen|A555-0143|Sister", "Baker, Tom|555-0199|"}));
+}
+
+TEST_F(SyncTest, ChangesOnEitherSideReachTheOther) {
+  WriteDirectory({"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|", "Carter, Amy|555-0110|"});
+  SyncOk();
+  const std::string abbottBefore = CardWith("FN:Abbott"), baker = CardWith("FN:Baker"), carter = CardWith("FN:Carter");
+
+  // The directory: Abbott renamed where it stands, Baker deleted (the
+  // gap closed), an entry appended.
+  WriteDirectory({"Abbott-Lee, Helen|555-0143|", "Carter, Amy|555-0110|", "Dunn, Ed|555-0120|"});
+  SyncOk();
+  EXPECT_EQ(Cards().size(), 3u);
+  EXPECT_FALSE(fs::exists(CardPath(baker)));
+  // The renamed entry keeps its card, and so its UID.
+  const std::string abbott = CardWith("FN:Abbott-Lee");
+  EXPECT_EQ(abbott, abbottBefore);
+  EXPECT_NE(CardWith("FN:Dunn"), "");
+
+  // The folder: a phone edits Carter and Abbott, deletes Dunn, adds a card.
+  WriteCard(carter, PhoneCard(UidIn(carter), "Carter, Amy", "555-0111"));
+  std::string card = Cards()[abbott];
+  card.insert(card.find("END:VCARD"), "NOTE:moved\r\n");
+  WriteCard(abbott, card);
+  fs::remove(CardPath(CardWith("FN:Dunn")));
+  WriteCard("phone-1.vcf", PhoneCard("phone-1", "Evans, Zoe", "555-0130", "from the phone"));
+  const Result r = Sync();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Directory(), (std::vector<std::string>{"Abbott-Lee, Helen|555-0143|moved", "Carter, Amy|555-0111|",
+                                                   "Evans, Zoe|555-0130|from the phone"}));
+  const Result again = Sync();
+  EXPECT_NE(again.err.find(": in step; 3 entries"), std::string::npos) << again.err;
+}
+
+TEST_F(SyncTest, AnEntryEditedInTheDirectoryKeepsItsCardAndTheCardsOtherProperties) {
+  WriteDirectory({});
+  WriteCard("phone-1.vcf", PhoneCard("phone-1", "Evans, Zoe", "555-0130"));
+  // A vCard 4.0 card whose UID is not a urn:uuid.
+  WriteCard("phone-2.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:phone-2\r\nFN:Fox, Al\r\nTEL:555-0140\r\n"
+                           "EMAIL:al@example.org\r\nEND:VCARD\r\n");
+  SyncOk();
+  WriteDirectory({"Evans, Zoe|555-0131|new number", "Fox, Al|555-0141|"});
+  SyncOk();
+  const std::map<std::string, std::string> cards = Cards();
+  ASSERT_EQ(cards.size(), 2u);
+  const struct {
+    const char* file;
+    std::vector<const char*> has;
+    const char* gone;
+  } cases[] = {
+      {"phone-1.vcf", {"VERSION:3.0", "\r\nUID:phone-1\r\n", "555-0131", "EMAIL:someone@example.org"}, "555-0130"},
+      {"phone-2.vcf", {"VERSION:4.0", "\r\nUID:phone-2\r\n", "555-0141", "EMAIL:al@example.org"}, "555-0140"},
+  };
+  for (const auto& c : cases) {
+    const std::string& card = cards.at(c.file);
+    for (const char* text : c.has) EXPECT_NE(card.find(text), std::string::npos) << text << "\n" << card;
+    EXPECT_EQ(card.find(c.gone), std::string::npos) << card;
+  }
+  EXPECT_NE(Sync().err.find(": in step; 2 entries"), std::string::npos);
+}
+
+TEST_F(SyncTest, NothingIsLost) {
+  WriteDirectory({});
+  WriteCard("a.vcf", PhoneCard("a", "Abbott, Helen", "555-0143"));
+  WriteCard("b.vcf", PhoneCard("b", "Baker, Tom", "555-0199"));
+  WriteCard("c.vcf", PhoneCard("c", "Carter, Amy", "555-0110"));
+  WriteCard("d.vcf", PhoneCard("d", "Dunn, Ed", "555-0120"));
+  SyncOk();
+  ASSERT_EQ(Directory().size(), 4u);
+
+  // Abbott changed on both sides, differently; Baker on both, the same way;
+  // Carter deleted in the directory but changed on the phone; Dunn changed in
+  // the directory but deleted on the phone.
+  WriteDirectory({"Abbott, Helen|555-0001|", "Baker, Tom|555-0200|", "Dunn, Ed|555-0121|"});
+  WriteCard("a.vcf", PhoneCard("a", "Abbott, Helen", "555-0002"));
+  WriteCard("b.vcf", PhoneCard("b", "Baker, Tom", "555-0200"));
+  WriteCard("c.vcf", PhoneCard("c", "Carter, Amy", "555-0111"));
+  fs::remove(CardPath("d.vcf"));
+  const Result r = Sync();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Directory(), (std::vector<std::string>{"Abbott, Helen|555-0001|", "Baker, Tom|555-0200|",
+                                                   "Dunn, Ed|555-0121|", "Abbott, Helen|555-0002|Conflict copy:",
+                                                   "Carter, Amy|555-0111|"}));
+  EXPECT_NE(r.err.find("conflict: \"Abbott, Helen\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\"Carter, Amy\" was deleted in the directory but changed in the folder: kept"),
+            std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\"Dunn, Ed\" was deleted in the folder but changed in the directory: kept"),
+            std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("1 conflict"), std::string::npos) << r.err;
+  // The folder has both versions of Abbott, the phone's with its e-mail.
+  const std::string copy = CardWith("NOTE:Conflict copy:");
+  ASSERT_NE(copy, "");
+  EXPECT_NE(Cards()[copy].find("555-0002"), std::string::npos);
+  EXPECT_NE(Cards()[copy].find("EMAIL:someone@example.org"), std::string::npos);
+  EXPECT_NE(Cards()["a.vcf"].find("555-0001"), std::string::npos);
+  EXPECT_TRUE(fs::exists(CardPath("d.vcf")));
+  EXPECT_EQ(Cards().size(), 5u);
+  const Result again = Sync();
+  EXPECT_NE(again.err.find(": in step; 5 entries"), std::string::npos) << again.err;
+}
+
+TEST_F(SyncTest, CardsTheDirectoryCannotHoldAreLeftAsTheyAre) {
+  WriteDirectory({"Abbott, Helen|555-0143|"});
+  SyncOk();
+  const std::string abbott = CardWith("FN:Abbott");
+  const std::string longNote(40, 'n');
+  const struct {
+    const char* file;
+    std::string bytes;
+    const char* report;
+  } cases[] = {
+      {"long.vcf", PhoneCard("long", "Long, Note", "1", longNote), "long.vcf: \"Long, Note\": Note longer than the directory's 32 characters; left as it is"},
+      {"noname.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:noname\r\nTEL:1\r\nEND:VCARD\r\n", "has no name"},
+      {"nouid.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:No UID\r\nEND:VCARD\r\n", "the card has no UID; left as it is"},
+      {"broken.vcf", "BEGIN:VCARD\r\nFN:Broken\r\n", "no END:VCARD"},
+      {"twice.vcf", PhoneCard("long", "Same UID", "2"), "a second card with the UID long; left as it is"},
+  };
+  for (const auto& c : cases) WriteCard(c.file, c.bytes);
+  // A known card that the phone made too long: it stays, and so does its entry.
+  WriteCard(abbott, PhoneCard(UidIn(abbott), "Abbott, Helen", "555-0143", longNote));
+  for (int round = 0; round < 2; ++round) {
+    const Result r = Sync();
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& c : cases) EXPECT_NE(r.err.find(c.report), std::string::npos) << c.file << "\n" << r.err;
+    EXPECT_NE(r.err.find("6 cards left as they are"), std::string::npos) << r.err;
+    EXPECT_EQ(Directory(), (std::vector<std::string>{"Abbott, Helen|555-0143|"}));
+    for (const auto& c : cases) EXPECT_EQ(dir_.Read(std::string("cards/") + c.file), c.bytes);
+  }
+}
+
+TEST_F(SyncTest, AFolderExportedBeforeOrASyncCutShortMakesNoDuplicates) {
+  WriteDirectory({"Abbott, Helen|555-0143|", "Abbott, Helen|555-0143|", "Baker, Tom|555-0199|"});
+  SyncOk();
+  const std::map<std::string, std::string> cards = Cards();
+  // The state lost (as if the sync stopped before writing it).
+  fs::remove(dir_.File("HOME.SYN"));
+  const Result r = Sync();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find(": in step; 3 entries"), std::string::npos) << r.err;
+  EXPECT_EQ(Cards(), cards);
+  EXPECT_EQ(Directory().size(), 3u);
+}
+
+TEST_F(SyncTest, TheSizeLimitHoldsNewCardsBack) {
+  WriteDirectory({"Abbott, Helen|555-0143|"});
+  WriteCard("b.vcf", PhoneCard("b", "Baker, Tom", "555-0199"));
+  WriteCard("c.vcf", PhoneCard("c", "Carter, Amy", "555-0110"));
+  const Result r = Sync({"--size", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Directory(), (std::vector<std::string>{"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|"}));
+  EXPECT_NE(r.err.find("c.vcf: \"Carter, Amy\" does not fit: the directory holds at most 2 entries"),
+            std::string::npos) << r.err;
+}
+
+TEST_F(SyncTest, RefusalsChangeNothing) {
+  WriteDirectory({"Abbott, Helen|555-0143|"});
+  SyncOk();
+  const std::string dirBytes = dir_.Read("HOME.DIR"), state = dir_.Read("HOME.SYN");
+  const std::map<std::string, std::string> cards = Cards();
+  WriteDirectory({"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|"});
+  const std::string changed = dir_.Read("HOME.DIR");
+
+  {
+    // A tx66 that has the directory open for writing holds its lock.
+    DosFiles tx66;
+    ASSERT_EQ(tx66.LockFile(Dir()), 0);
+    const Result r = Sync();
+    EXPECT_EQ(r.status, 75);
+    EXPECT_NE(r.err.find("is in use"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Cards(), cards);
+  // A state of another folder.
+  const Result other = [&] {
+    std::vector<std::string> args = {"sync", Dir(), dir_.File("elsewhere")};
+    std::istringstream in;
+    std::ostringstream out, err;
+    return Result{txport::Run(args, in, out, err), err.str()};
+  }();
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.err.find("is the state of a sync with " + Folder()), std::string::npos) << other.err;
+  EXPECT_FALSE(fs::exists(dir_.File("elsewhere")));
+  // The folder gone after a sync: not taken for every card deleted.
+  fs::rename(Folder(), dir_.File("moved"));
+  EXPECT_EQ(Sync().status, 1);
+  EXPECT_EQ(dir_.Read("HOME.DIR"), changed);
+  EXPECT_EQ(dir_.Read("HOME.SYN"), state);
+  fs::rename(dir_.File("moved"), Folder());
+  // A broken state file.
+  dir_.Write("HOME.SYN", "TELOX SYNC 1\nFOLDER\t" + Folder() + "\nCARD\tu\n");
+  const Result broken = Sync();
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.err.find("HOME.SYN:3: not a line of a sync state file"), std::string::npos) << broken.err;
+  EXPECT_EQ(Cards(), cards);
+  EXPECT_EQ(dirBytes.size() + DirectoryRecord::RecordLength, changed.size());
+}
+
+TEST(SyncState, TextRoundTrip) {
+  txport::SyncState s;
+  s.folder = "/home/ann/cards 100%";
+  txport::SyncedCard c;
+  c.uid = "uid\twith\ttabs";
+  c.file = "f\xC3\xA9.vcf";
+  c.hash = 0x0123456789ABCDEFull;
+  c.record.SetField(1, "M\x81ller, Ann");
+  c.record.SetField(6, std::string("a\nb\x7F", 4));
+  c.stamp = 0xFEDCBA9876543210ull;
+  s.directoryPrint = 1;
+  s.folderPrint = ~0ull;
+  s.cards = {c, txport::SyncedCard{"2", "2.vcf", 0, 0, {}}};
+  const std::string text = txport::StateText(s);
+  EXPECT_EQ(text.substr(0, text.find("CARD\t2")),
+            "TELOX SYNC 1\nFOLDER\t/home/ann/cards 100%25\nPRINTS\t0000000000000001\tFFFFFFFFFFFFFFFF\n"
+            "CARD\tuid%09with%09tabs\tf%C3%A9.vcf\t0123456789ABCDEF\tFEDCBA9876543210\tM%81ller, Ann\t\t\t\t\t"
+            "a%0Ab%7F\n");
+  txport::SyncState back;
+  std::string error;
+  ASSERT_TRUE(txport::ParseState(text, "S", back, error)) << error;
+  EXPECT_EQ(back.folder, s.folder);
+  EXPECT_EQ(back.directoryPrint, 1u);
+  EXPECT_EQ(back.folderPrint, ~0ull);
+  ASSERT_EQ(back.cards.size(), 2u);
+  EXPECT_EQ(back.cards[0].uid, c.uid);
+  EXPECT_EQ(back.cards[0].file, c.file);
+  EXPECT_EQ(back.cards[0].hash, c.hash);
+  EXPECT_EQ(back.cards[0].stamp, c.stamp);
+  EXPECT_EQ(back.cards[0].record, c.record);
+
+  const struct {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"", "S:1: not a sync state file"},
+      {"TELOX SYNC 1\n", "S:1: no FOLDER line"},
+      {"TELOX SYNC 1\nFOLDER\t/f\nCARD\tu\tf\t12\t0123456789ABCDEF\ta\tb\tc\td\te\tf\n", "S:3: a bad hash"},
+      {"TELOX SYNC 1\nFOLDER\t/f\nCARD\tu\tf\t0123456789ABCDEF\tx123456789ABCDEF\ta\tb\tc\td\te\tf\n",
+       "S:3: a bad stamp"},
+      {"TELOX SYNC 1\nFOLDER\t/f\nCARD\tu\tf\t0123456789ABCDEF\t0123456789ABCDEF\ta%4\tb\tc\td\te\tf\n",
+       "S:3: a bad field"},
+      {"TELOX SYNC 1\nFOLDER\t/f\nCARD\t\tf\t0123456789ABCDEF\t0123456789ABCDEF\ta\tb\tc\td\te\tf\n",
+       "S:3: a bad UID"},
+  };
+  for (const auto& b : bad) {
+    EXPECT_FALSE(txport::ParseState(b.text, "S", back, error)) << b.text;
+    EXPECT_EQ(error.substr(0, std::string(b.error).size()), b.error) << b.text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+// txport sync: the directory file and the folder of cards in step.
+#include "txport/sync.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "formats/text.h"
+#include "platform/errors.h"
+#include "txport/directory_io.h"
+#include "txport/sync_merge.h"
+
+namespace txport {
+namespace {
+
+const char* const StateExtension = ".SYN";
+const char* const CardExtension = ".vcf";
+
+std::string Plural(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string HostError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+bool IsCardName(const std::string& name) {
+  const size_t ext = std::strlen(CardExtension);
+  return !name.empty() && name[0] != '.' && name.size() > ext &&
+         Upper(name.substr(name.size() - ext)) == Upper(CardExtension);
+}
+
+// The folder's absolute path, as the state keeps it.
+std::string AbsoluteFolder(const std::string& folder) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec);
+  std::string s = (ec ? std::filesystem::path(folder) : p).string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+uint64_t StampOf(const struct stat& st) {
+  return FileStamp(st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+}
+
+// A card file of the folder as listed.
+struct Listed {
+  std::string name;
+  uint64_t stamp = 0;
+  bool recent = false;  // changed in the last second or later
+};
+
+// The card files of the folder (plain files, a link followed), sorted by
+// name, with their stamps.
+bool ListFolder(const std::string& folder, std::vector<Listed>& listed, std::string& error) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) {
+    error = HostError(folder);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (IsCardName(name)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  listed.clear();
+  listed.reserve(names.size());
+  for (std::string& name : names) {
+    struct stat st;
+    if (::fstatat(::dirfd(d), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    listed.push_back({std::move(name), StampOf(st), st.st_ctim.tv_sec + 1 >= now.tv_sec});
+  }
+  ::closedir(d);
+  return true;
+}
+
+// The fingerprint of the folder's names and stamps; 0 when a file changed
+// too recently for its stamp to tell (see ReadCards), unless a print made of
+// stamps that could tell is what it is compared with.
+uint64_t FolderPrint(const std::vector<Listed>& listed, bool comparing) {
+  std::string all;
+  all.reserve(listed.size() * 64);
+  for (const Listed& l : listed) {
+    if (l.recent && !comparing) return 0;
+    all.append(l.name).append(1, '\0').append(reinterpret_cast<const char*>(&l.stamp), sizeof l.stamp);
+  }
+  return FileStamp(all.size(), CardHash(all), 0, 0, 0);
+}
+
+// The cards of the listed files. A file whose stamp is the state's keeps the
+// state's UID and entry and is not read; a file read whose bytes are the
+// state's is not read as a card. The stamp of a file changed in the last
+// second is not kept (0): a second change within the same tick of the clock
+// would leave it as it was.
+bool ReadCards(const std::string& folder, const std::vector<Listed>& listed, const SyncState& state,
+               const PrefixTexts& prefixes, std::vector<FolderCard>& cards, std::string& error) {
+  std::unordered_map<std::string_view, const SyncedCard*> byFile;
+  byFile.reserve(state.cards.size());
+  for (const SyncedCard& c : state.cards) byFile.emplace(c.file, &c);
+  cards.clear();
+  cards.reserve(listed.size());
+  for (const Listed& l : listed) {
+    FolderCard c;
+    c.file = l.name;
+    c.path = folder + "/" + l.name;
+    const auto found = byFile.find(c.file);
+    const SyncedCard* known = found == byFile.end() ? nullptr : found->second;
+    if (known && known->stamp == l.stamp) {
+      c.stamp = l.stamp;
+      c.hash = known->hash;
+    } else {
+      c.stamp = l.recent ? 0 : l.stamp;
+      if (!ReadWholeFile(c.path, c.bytes, error)) return false;
+      c.hash = CardHash(c.bytes);
+    }
+    if (known && known->hash == c.hash) {
+      c.uid = known->uid;
+      c.record = known->record;
+      c.fits = true;
+    } else {
+      ReadCard(c, prefixes);
+    }
+    cards.push_back(std::move(c));
+  }
+  return true;
+}
+
+// Writes and removes the plan's cards: every new card to a temporary file
+// beside its place, all of them made durable at once, then each renamed into
+// place; the removals; the folder synced. Nothing changes in the folder when
+// a temporary file cannot be written.
+bool ChangeFolder(const std::string& folder, SyncPlan& plan, std::unordered_map<std::string, uint64_t>& stamps,
+                  std::string& error) {
+  if (plan.writes.empty() && plan.removals.empty()) return true;
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) {
+    error = HostError(folder);
+    return false;
+  }
+  const std::string suffix = ".tmp" + std::to_string(::getpid());
+  std::vector<std::string> temps;
+  temps.reserve(plan.writes.size());
+  bool ok = true;
+  for (const CardWrite& w : plan.writes) {
+    const std::string temp = "." + w.file + suffix;
+    const int fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      error = HostError(folder + "/" + temp);
+      ok = false;
+      break;
+    }
+    temps.push_back(temp);
+    size_t done = 0;
+    while (ok && done < w.bytes.size()) {
+      const ssize_t n = ::write(fd, w.bytes.data() + done, w.bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = HostError(folder + "/" + temp);
+        ok = false;
+      } else {
+        done += static_cast<size_t>(n);
+      }
+    }
+    if (::close(fd) != 0 && ok) {
+      error = HostError(folder + "/" + temp);
+      ok = false;
+    }
+    if (!ok) break;
+  }
+  // One sync of the file system makes every temporary file durable before
+  // any takes the place of a card.
+  if (ok && !temps.empty() && ::syncfs(dirFd) != 0) {
+    error = HostError(folder);
+    ok = false;
+  }
+  if (!ok) {
+    for (const std::string& t : temps) ::unlinkat(dirFd, t.c_str(), 0);
+    ::close(dirFd);
+    error += "; the folder is unchanged";
+    return false;
+  }
+  for (size_t i = 0; i < temps.size() && ok; ++i) {
+    if (::renameat(dirFd, temps[i].c_str(), dirFd, plan.writes[i].file.c_str()) != 0) {
+      error = HostError(folder + "/" + plan.writes[i].file);
+      ok = false;
+      for (size_t k = i; k < temps.size(); ++k) ::unlinkat(dirFd, temps[k].c_str(), 0);
+    }
+  }
+  for (size_t i = 0; i < plan.removals.size() && ok; ++i) {
+    if (::unlinkat(dirFd, plan.removals[i].c_str(), 0) != 0 && errno != ENOENT) {
+      error = HostError(folder + "/" + plan.removals[i]);
+      ok = false;
+    }
+  }
+  if (::fsync(dirFd) != 0 && ok) {
+    error = HostError(folder);
+    ok = false;
+  }
+  // The stamps of the cards written, so that the next sync need not read them.
+  for (const CardWrite& w : plan.writes) {
+    struct stat st;
+    if (ok && ::fstatat(dirFd, w.file.c_str(), &st, 0) == 0) stamps[w.file] = StampOf(st);
+  }
+  for (SyncedCard& c : plan.state.cards) {
+    const auto it = stamps.find(c.file);
+    if (it != stamps.end() && c.stamp == 0) c.stamp = it->second;
+  }
+  ::close(dirFd);
+  if (!ok) error += "; the folder is changed in part (every card whole), the directory not; sync again";
+  return ok;
+}
+
+std::string Summary(const std::string& dir, const std::string& folder, const SyncCounts& n, size_t entries) {
+  const size_t toFolder = n.toFolderAdded + n.toFolderChanged + n.toFolderDeleted;
+  const size_t toDirectory = n.toDirectoryAdded + n.toDirectoryChanged + n.toDirectoryDeleted;
+  std::string s = dir + " and " + folder + ": ";
+  if (toFolder + toDirectory + n.conflicts == 0) {
+    s += "in step";
+  } else {
+    s += "to the folder " + std::to_string(n.toFolderAdded) + " added, " + std::to_string(n.toFolderChanged) +
+         " changed, " + std::to_string(n.toFolderDeleted) + " deleted; to the directory " +
+         std::to_string(n.toDirectoryAdded) + " added, " + std::to_string(n.toDirectoryChanged) + " changed, " +
+         std::to_string(n.toDirectoryDeleted) + " deleted";
+    if (n.conflicts) s += "; " + Plural(n.conflicts, "conflict", "conflicts");
+  }
+  if (n.leftAlone) s += "; " + Plural(n.leftAlone, "card", "cards") + " left as they are";
+  return s + "; " + Plural(entries, "entry", "entries");
+}
+
+}  // namespace
+
+SyncResult Sync(const SyncOptions& options) {
+  SyncResult r;
+  auto fail = [&](const std::string& message) {
+    r.status = 1;
+    r.summary = message;
+    return r;
+  };
+  DirectoryFiles dir(options.directory);
+  std::string error;
+  if (!dir.Lock(error)) {
+    r.status = ExitInUse;
+    r.summary = error + "; nothing was done, try again later";
+    return r;
+  }
+  DirectoryContents contents;
+  if (!dir.Read(contents, true, error)) return fail(error);
+
+  const std::string folder = AbsoluteFolder(options.folder);
+  const std::string stateFile = dir.Sibling(StateExtension);
+  SyncState state;
+  std::string stateBefore;
+  struct stat st;
+  if (::stat(stateFile.c_str(), &st) == 0) {
+    std::string& text = stateBefore;
+    if (!ReadWholeFile(stateFile, text, error) || !ParseState(text, stateFile, state, error)) return fail(error);
+    if (state.folder != folder) {
+      return fail(stateFile + " is the state of a sync with " + state.folder + ", not " + folder +
+                  "; nothing was done (sync with that folder, or remove " + stateFile + " to start anew)");
+    }
+  } else {
+    state.folder = folder;
+  }
+  if (::stat(folder.c_str(), &st) != 0) {
+    // A first sync makes the folder; a later one must find it, or it would
+    // take every card for deleted.
+    if (!state.cards.empty()) return fail(HostError(folder) + "; nothing was done");
+    if (::mkdir(folder.c_str(), 0777) != 0) return fail(HostError(folder));
+  } else if (!S_ISDIR(st.st_mode)) {
+    return fail(folder + ": not a folder");
+  }
+
+  PrefixTexts prefixes;
+  dir.PrefixesBeside(prefixes);
+  std::vector<Listed> listed;
+  if (!ListFolder(folder, listed, error)) return fail(error + "; nothing was done");
+  if (state.folderPrint != 0 && state.directoryPrint == CardHash(contents.bytes) &&
+      FolderPrint(listed, true) == state.folderPrint) {
+    // Neither side changed since the last sync, which left nothing aside.
+    r.summary = Summary(dir.Path(), folder, SyncCounts{}, contents.entries.size());
+    return r;
+  }
+  std::vector<FolderCard> cards;
+  if (!ReadCards(folder, listed, state, prefixes, cards, error)) return fail(error + "; nothing was done");
+
+  SyncPlan plan = Merge(state, contents.entries, cards, options.mostEntries, prefixes);
+  plan.state.folder = folder;
+  r.report = plan.report;
+  std::unordered_map<std::string, uint64_t> written;
+  if (!ChangeFolder(folder, plan, written, error)) return fail(error);
+  plan.state.directoryPrint = CardHash(contents.bytes);
+  if (plan.directoryChanged || !contents.exists) {
+    std::string bytes = contents.exists ? contents.bytes.substr(0, DirectoryRecord::RecordLength)
+                                        : NewDirectoryHeader().Encode();
+    bytes.reserve(bytes.size() + plan.directory.size() * DirectoryRecord::RecordLength);
+    for (const DirectoryRecord& e : plan.directory) bytes += e.Encode();
+    std::string warning;
+    if (!dir.Rewrite(contents, bytes, error, warning)) {
+      return fail(error + "; the folder is written already: sync again");
+    }
+    if (!warning.empty()) r.report.push_back("warning: " + warning);
+    plan.state.directoryPrint = CardHash(bytes);
+  }
+  // The folder as it is now, for the next sync to see that nothing changed.
+  if (plan.counts.leftAlone == 0) {
+    std::unordered_map<std::string_view, uint64_t> stamps;  // 0: changed too recently
+    for (const FolderCard& c : cards) stamps[c.file] = c.stamp;
+    for (const std::string& f : plan.removals) stamps.erase(f);
+    for (const CardWrite& w : plan.writes) {
+      const auto it = written.find(w.file);
+      stamps[w.file] = it == written.end() ? 0 : it->second;
+    }
+    std::vector<Listed> now;
+    now.reserve(stamps.size());
+    for (const auto& [name, stamp] : stamps) now.push_back({std::string(name), stamp, stamp == 0});
+    std::sort(now.begin(), now.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
+    plan.state.folderPrint = FolderPrint(now, false);
+  }
+  const std::string stateText = StateText(plan.state);
+  DosFiles files;
+  if (stateText == stateBefore) {
+    // Nothing to write.
+  } else if (const int e = files.ReplaceFile(stateFile, stateText)) {
+    return fail(stateFile + ": cannot write: " + err::Name(e) + "; both sides are written: sync again");
+  }
+  r.summary = Summary(dir.Path(), folder, plan.counts, plan.directory.size());
+  return r;
+}
+
+}  // namespace txport
