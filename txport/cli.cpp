@@ -624,7 +624,7 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
   if (!errors.empty()) {
     Report(err, errors);
     reportChanges();
-    err << "txport: nothing imported; " << dir.Path() << " is unchanged\n";
+    err << "txport: nothing imported; " << TerminalSafe(dir.Path()) << " is unchanged\n";
     return ExitError;
   }
   reportChanges();
@@ -638,17 +638,17 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
     std::string text = DirectoryCsvHeader();
     for (const DirectoryRecord& r : shown) text += DirectoryCsvRow(r, prefixes);
     if (!Emit(w, text, out, err)) return ExitError;
-    err << "txport: would add " << Entries(entries.Added()) << " to " << dir.Path() << ", " << total << " in all\n";
+    err << "txport: would add " << Entries(entries.Added()) << " to " << TerminalSafe(dir.Path()) << ", " << total << " in all\n";
     return ExitOk;
   }
   if (entries.Added() == 0 && contents.exists) {
-    err << "txport: " << dir.Path() << ": nothing to add, " << total << " in all\n";
+    err << "txport: " << TerminalSafe(dir.Path()) << ": nothing to add, " << total << " in all\n";
     return ExitOk;
   }
   std::string warning;
   if (!dir.Rewrite(contents, bytes, error, warning)) return Fail(err, error);
   if (!warning.empty()) err << "txport: warning: " << TerminalSafe(warning) << "\n";
-  err << "txport: " << dir.Path() << ": " << Entries(entries.Added()) << " added, " << total << " in all\n";
+  err << "txport: " << TerminalSafe(dir.Path()) << ": " << Entries(entries.Added()) << " added, " << total << " in all\n";
   return ExitOk;
 }
 
@@ -670,12 +670,11 @@ int Log(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (!o.from.empty() && !o.to.empty() && calllog::DateKey(o.from) > calllog::DateKey(o.to)) {
     throw UsageError{"FROM date is later than TO date"};
   }
-  std::string bytes, error, csv;
-  if (!ReadWholeFile(w.operands[0], bytes, error)) return Fail(err, error);
+  std::string error, csv;
   Messages skipped;
-  const bool ok = LogToCsv(bytes, w.operands[0], o, csv, skipped);
+  const bool ok = LogFileToCsv(w.operands[0], o, csv, skipped, error);
   Report(err, skipped);
-  if (!ok) return ExitError;
+  if (!ok) return error.empty() ? ExitError : Fail(err, error);
   return Emit(w, csv, out, err) ? ExitOk : ExitError;
 }
 
@@ -713,7 +712,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (command == "sync") return SyncCommand(args, err);
     throw UsageError{command.empty() ? "no command given" : "unknown command " + command};
   } catch (const UsageError& e) {
-    err << "txport: " << e.text << "\n" << Usage;
+    err << "txport: " << TerminalSafe(e.text) << "\n" << Usage;
     return ExitUsage;
   }
 }

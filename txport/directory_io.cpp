@@ -38,7 +38,8 @@ std::string FolderOf(const std::string& name) {
 
 int OpenPlainFile(const std::string& path, std::string& error) {
   // Non-blocking, so that a FIFO without a writer cannot hold the open up;
-  // only a plain file is read (a FIFO, a device or /dev/zero never ends).
+  // only a plain file is read (a FIFO, a device or /dev/zero never ends);
+  // the reads that follow block again.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
@@ -111,6 +112,12 @@ bool DirectoryFiles::Read(DirectoryContents& contents, bool mayBeMissing, std::s
   return true;
 }
 
+bool DirectoryFiles::Lock(std::string& error) {
+  // A file that cannot be locked for another reason is left to the read, which
+  // says what is wrong with it.
+  return LockForChange(files_, path_, path_, error) != err::PermissionDenied;
+}
+
 bool DirectoryFiles::Scan(const std::function<void(const DirectoryRecord&)>& each, std::string& error) {
   if (!files_.Exists(path_)) {
     error = path_ + ": no such directory file";
@@ -152,11 +159,6 @@ bool DirectoryFiles::Scan(const std::function<void(const DirectoryRecord&)>& eac
   return error.empty();
 }
 
-bool DirectoryFiles::Lock(std::string& error) {
-  // A file that cannot be locked for another reason is left to the read, which
-  // says what is wrong with it.
-  return LockForChange(files_, path_, path_, error) != err::PermissionDenied;
-}
 
 bool DirectoryFiles::Rewrite(const DirectoryContents& before, const std::string& contents, std::string& error,
                              std::string& warning) {
