@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,9 @@ constexpr double MmTolerance = 1.0;  // a locale's paper matches a named one thi
 constexpr double PointsPerMm = 72 / 25.4;
 
 int FileError(int e) { return e == ENOSPC || e == EDQUOT ? err::OutOfPaper : err::DeviceFault; }
+
+// The reason of a failed file job as the status line shows it.
+std::string FileReason(int e, const std::string& path) { return std::string(std::strerror(e)) + ": " + path; }
 
 // What a program writes on its standard output, when it ends with status 0
 // within the time; its input and errors are /dev/null, it runs in a process
@@ -209,6 +213,7 @@ int PdfPrinter::EndJob() {
   kind_ = {};
   std::string job;
   job.swap(job_);
+  reason_.clear();
   if (!HoldsPrintable(job)) return 0;
 
   const std::vector<page::JobPage> lines = page::ReadJob(job);
@@ -225,7 +230,10 @@ int PdfPrinter::EndJob() {
     pages = page::LayOutPages(lines, TextPaper(), font, kind.kind == PrintJobKind::Labels ? kind.blockLines : 0);
   }
   const std::string pdf = RenderPdf(pages);
-  if (pdf.empty()) return err::DeviceFault;
+  if (pdf.empty()) {
+    reason_ = "the PDF could not be drawn";
+    return err::DeviceFault;
+  }
   return target_ == Target::File ? ToFile(pdf) : ToSpooler(pdf, media);
 }
 
@@ -234,9 +242,15 @@ int PdfPrinter::ToFile(const std::string& pdf) {
   const std::string target = numbered ? NumberedPath(where_, nextNumber_) : FileNamed(NumberedPath(where_, 0));
   // Only a file is replaced, never a device or a folder.
   struct stat st {};
-  if (!numbered && ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return err::DeviceFault;
+  if (!numbered && ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    reason_ = "Not a plain file: " + target;
+    return err::DeviceFault;
+  }
   auto [temp, e] = WriteBeside(target, pdf);
-  if (e != 0) return FileError(e);
+  if (e != 0) {
+    reason_ = FileReason(e, target);
+    return FileError(e);
+  }
   if (!numbered) {
     if (::rename(temp.c_str(), target.c_str()) != 0) e = errno;
   } else {
@@ -260,14 +274,19 @@ int PdfPrinter::ToFile(const std::string& pdf) {
   }
   if (e != 0) {
     ::unlink(temp.c_str());
+    reason_ = FileReason(e, target);
     return FileError(e);
   }
-  return SyncFolder(FolderOf(target)) == 0 ? 0 : err::DeviceFault;
+  if (SyncFolder(FolderOf(target)) != 0) {
+    reason_ = "Folder not synced: " + target;
+    return err::DeviceFault;
+  }
+  return 0;
 }
 
 int PdfPrinter::ToSpooler(const std::string& pdf, const std::string& media) {
   std::vector<std::string> args = {"lp"};
   if (!where_.empty()) args.insert(args.end(), {"-d", where_});
   if (!media.empty()) args.insert(args.end(), {"-o", "media=" + media});
-  return RunPrintCommand(std::move(args), pdf, timeout_);
+  return RunPrintCommand(std::move(args), pdf, timeout_, &reason_);
 }

@@ -34,6 +34,7 @@ class PdfPrinter : public Printer {
   int Write(const std::string& bytes) override;
   int EndJob() override;
   void SetJobKind(const PrintJobKind& kind) override { kind_ = kind; }
+  std::string FailureReason() const override { return reason_; }
 
   // The paper of pages that are not labels or an envelope.
   page::Paper TextPaper();
@@ -48,6 +49,7 @@ class PdfPrinter : public Printer {
   PageSetup setup_;
   double timeout_;
   std::string job_;
+  std::string reason_;  // why the last job failed, in a few words
   PrintJobKind kind_;
   std::optional<page::Paper> paper_;  // TextPaper, once found
   int nextNumber_ = 1;                // the first number a "%n" job may take

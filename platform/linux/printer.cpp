@@ -461,11 +461,12 @@ void LinuxPrinter::CancelJob() {
   ResetJob();
 }
 
-int RunPrintCommand(std::vector<std::string> args, const std::string& job, double timeout) {
+int RunPrintCommand(std::vector<std::string> args, const std::string& job, double timeout, std::string* reason) {
   if (args.empty()) return err::DeviceFault;
   LinuxPrinter printer(std::string(kCommandMark), timeout);
   printer.program_ = std::move(args);
   const int e = printer.Write(job);
   const int end = printer.EndJob();
+  if (reason != nullptr) *reason = e != 0 || end != 0 ? printer.FailureReason() : std::string();
   return e != 0 ? e : end;
 }

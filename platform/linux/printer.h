@@ -45,7 +45,8 @@ class LinuxPrinter : public Printer {
   // so a print command never outlives the program.
   static void EndRunningCommand();
 
-  friend int RunPrintCommand(std::vector<std::string> args, const std::string& job, double timeout);
+  friend int RunPrintCommand(std::vector<std::string> args, const std::string& job, double timeout,
+                             std::string* reason);
 
  private:
   enum class Kind { Path, Command, Spooler };
@@ -115,5 +116,7 @@ std::string SpoolerText(const std::string& job, bool& condensed);
 bool HoldsPrintable(const std::string& job);
 // Runs the program of args[0] (found on PATH, no shell) with the job on its
 // standard input, as a print command runs: 0 when it took the whole job and
-// exited with 0 within the time-out, else 25.
-int RunPrintCommand(std::vector<std::string> args, const std::string& job, double timeout);
+// exited with 0 within the time-out, else 25; `reason` (when given) then
+// says why, as FailureReason does.
+int RunPrintCommand(std::vector<std::string> args, const std::string& job, double timeout,
+                    std::string* reason = nullptr);

@@ -170,9 +170,11 @@ TEST(LayOutPagesTest, EveryLineWholeOnItsPage) {
 // A PDF printer writing to a file of the folder.
 class PdfFileTest : public ::testing::Test {
  protected:
-  int Print(const std::string& path, const std::string& text) {
+  int Print(const std::string& path, const std::string& text, std::string* reason = nullptr) {
     PdfPrinter printer(PdfPrinter::Target::File, path, {});
-    return printer.Write(text + "\r\n") != 0 ? -1 : printer.EndJob();
+    const int e = printer.Write(text + "\r\n") != 0 ? -1 : printer.EndJob();
+    if (reason != nullptr) *reason = printer.FailureReason();
+    return e;
   }
   // The names in the folder.
   std::map<std::string, std::string> Folder() {
@@ -193,11 +195,21 @@ TEST_F(PdfFileTest, EachJobReplacesTheFileWhole) {
   EXPECT_EQ(Print(dir.File("out.pdf"), "second"), 0);
   // The link stays and its file is the last job; nothing else is left.
   EXPECT_EQ(Folder(), (std::map<std::string, std::string>{{"out.pdf", "link"}, {"real.pdf", "%PDF-"}}));
-  // A missing folder; a device or a folder is not replaced.
+  // A missing folder; a device or a folder is not replaced. Each says why.
   ASSERT_EQ(mkfifo(dir.File("lp0").c_str(), 0600), 0);
-  for (const char* name : {"no/such/folder.pdf", "lp0", "."}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(Print(dir.File(name), "x"), 25);
+  const struct {
+    const char* name;
+    std::string reason;
+  } failures[] = {
+      {"no/such/folder.pdf", "No such file or directory: " + dir.File("no/such/folder.pdf")},
+      {"lp0", "Not a plain file: " + dir.File("lp0")},
+      {".", "Not a plain file: " + dir.path()},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    std::string reason;
+    EXPECT_EQ(Print(dir.File(f.name), "x", &reason), 25);
+    EXPECT_EQ(reason, f.reason);
   }
   EXPECT_EQ(Folder().size(), 3u);
 }

@@ -273,6 +273,12 @@ TEST_F(SpoolerTest, PdfOnTheQueuesDefaultPaper) {
   EXPECT_EQ(printer.EndJob(), 0);
   EXPECT_EQ(dir.Read("lp.args"), "-d|Office|-o|media=iso_a4_210x297mm|");
   EXPECT_EQ(dir.Read("lpoptions.args"), "-p Office -l\n-p Office\n");
+  EXPECT_EQ(printer.FailureReason(), "");
+  // A spooler that refuses the job: its first line of errors is the reason.
+  dir.Write("lp", "#!/bin/sh\ncat >/dev/null\necho 'lp: no such queue' >&2\nexit 1\n");
+  EXPECT_EQ(printer.Write("Ann\r\n"), 0);
+  EXPECT_EQ(printer.EndJob(), 25);
+  EXPECT_EQ(printer.FailureReason(), "lp: no such queue");
 }
 
 #endif  // TELOX_HAVE_PDF
