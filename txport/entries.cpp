@@ -48,7 +48,12 @@ std::string PhoneToStore(const Contact& contact, const PrefixTexts& prefixes) {
   if (!contact.storedPhone) return contact.phone;
   std::string expanded = Utf8ToCp437(*contact.storedPhone).text;
   ApplyPrefix(prefixes, expanded);
-  return Trim(Cp437ToUtf8(expanded)) == Trim(OneLine(contact.phone, " ")) ? *contact.storedPhone : contact.phone;
+  const std::string utf8 = Cp437ToUtf8(expanded);
+  // The number as one line, compared without copies where it is one already.
+  std::string joined;
+  std::string_view phone = contact.phone;
+  if (FindLineEnd(phone) != std::string_view::npos) phone = joined = OneLine(contact.phone, " ");
+  return TrimView(utf8) == TrimView(phone) ? *contact.storedPhone : contact.phone;
 }
 
 }  // namespace
