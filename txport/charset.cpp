@@ -128,8 +128,7 @@ std::string Printable(const std::vector<char32_t>& chars) {
 }  // namespace
 
 std::string Cp437ToUtf8(std::string_view cp437) {
-  // Printable ASCII, the most common text, is the same in both.
-  if (std::all_of(cp437.begin(), cp437.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return std::string(cp437);
+  if (IsPrintableAscii(cp437)) return std::string(cp437);
   return cp437::ToUtf8(cp437);
 }
 
@@ -153,8 +152,7 @@ bool IsValidUtf8(std::string_view bytes) {
 
 Cp437Text Utf8ToCp437(std::string_view utf8) {
   Cp437Text out;
-  // Printable ASCII, the most common text, is the same in both.
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+  if (IsPrintableAscii(utf8)) {
     out.text = std::string(utf8);
     return out;
   }

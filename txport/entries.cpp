@@ -77,8 +77,7 @@ NewEntry EntryOf(Contact contact, const PrefixTexts& prefixes) {
     if (f == 0) text = TrimView(text);
     // Printable ASCII is the same in CP437; anything else goes through the
     // conversion, which reports what it replaced.
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-    if (!ascii) {
+    if (!IsPrintableAscii(text)) {
       Cp437Text t = Utf8ToCp437(text);
       for (const std::string& r : t.replaced) {
         if (std::find(e.changes.begin(), e.changes.end(), r) == e.changes.end()) e.changes.push_back(r);
