@@ -1,6 +1,8 @@
 // Prefix expansion of telephone numbers.
 #include "formats/prefix.h"
 
+#include <algorithm>
+
 #include "formats/text.h"
 
 void ApplyPrefix(const PrefixTexts& prefixTable, std::string& phone) {
@@ -9,7 +11,9 @@ void ApplyPrefix(const PrefixTexts& prefixTable, std::string& phone) {
   for (size_t k = 0; k < n; ++k) {
     if (!phone.empty() && static_cast<unsigned char>(phone[0]) < 32) phone.erase(0, 1);
   }
-  phone = Trim(phone);
+  // Blanks trimmed in place.
+  phone.resize(TrimRightView(phone).size());
+  phone.erase(0, std::min(phone.find_first_not_of(' '), phone.size()));
   if (phone.empty()) return;
 
   // The letters A to J that may be in the number (bit k - 1 for letter k): a

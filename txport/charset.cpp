@@ -127,7 +127,10 @@ std::string Printable(const std::vector<char32_t>& chars) {
 
 }  // namespace
 
-std::string Cp437ToUtf8(std::string_view cp437) { return cp437::ToUtf8(cp437); }
+std::string Cp437ToUtf8(std::string_view cp437) {
+  if (IsPrintableAscii(cp437)) return std::string(cp437);
+  return cp437::ToUtf8(cp437);
+}
 
 bool IsValidUtf8(std::string_view bytes) {
   for (size_t at = 0, length = 1; at < bytes.size(); at += length) {
@@ -149,8 +152,7 @@ bool IsValidUtf8(std::string_view bytes) {
 
 Cp437Text Utf8ToCp437(std::string_view utf8) {
   Cp437Text out;
-  // Printable ASCII, the most common text, is the same in both.
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+  if (IsPrintableAscii(utf8)) {
     out.text = std::string(utf8);
     return out;
   }
@@ -173,8 +175,14 @@ Cp437Text Utf8ToCp437(std::string_view utf8) {
     // byte CC or CD) follows it.
     const bool markNext = at + 1 < utf8.size() && (utf8[at + 1] == '\xCC' || utf8[at + 1] == '\xCD');
     if (const char b = utf8[at]; b >= 0x20 && b < 0x7F && !markNext) {
-      out.text += b;
-      ++at;
+      // The whole run of such characters at once.
+      size_t end = at + 1;
+      while (end < utf8.size() && utf8[end] >= 0x20 && utf8[end] < 0x7F &&
+             !(end + 1 < utf8.size() && (utf8[end + 1] == '\xCC' || utf8[end + 1] == '\xCD'))) {
+        ++end;
+      }
+      out.text.append(utf8, at, end - at);
+      at = end;
       continue;
     }
     const size_t first = at;

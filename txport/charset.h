@@ -1,6 +1,7 @@
 #pragma once
 // Texts between the PC character set of the directory (CP437) and UTF-8, the
 // character set of vCard and CSV files, and other character sets on input.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,12 @@
 #include "formats/utf8.h"
 
 namespace txport {
+
+// True when the text is printable ASCII only, which is the same in CP437 and
+// UTF-8.
+inline bool IsPrintableAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
 
 // A CP437 text as UTF-8: every byte as its CP437 glyph (byte 0 as a blank, the
 // bytes 1 to 31 and 127 as their pictures), so no control character results.

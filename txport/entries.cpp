@@ -48,7 +48,12 @@ std::string PhoneToStore(const Contact& contact, const PrefixTexts& prefixes) {
   if (!contact.storedPhone) return contact.phone;
   std::string expanded = Utf8ToCp437(*contact.storedPhone).text;
   ApplyPrefix(prefixes, expanded);
-  return Trim(Cp437ToUtf8(expanded)) == Trim(OneLine(contact.phone, " ")) ? *contact.storedPhone : contact.phone;
+  const std::string utf8 = Cp437ToUtf8(expanded);
+  // The number as one line, compared without copies where it is one already.
+  std::string joined;
+  std::string_view phone = contact.phone;
+  if (FindLineEnd(phone) != std::string_view::npos) phone = joined = OneLine(contact.phone, " ");
+  return TrimView(utf8) == TrimView(phone) ? *contact.storedPhone : contact.phone;
 }
 
 }  // namespace
@@ -72,8 +77,7 @@ NewEntry EntryOf(Contact contact, const PrefixTexts& prefixes) {
     if (f == 0) text = TrimView(text);
     // Printable ASCII is the same in CP437; anything else goes through the
     // conversion, which reports what it replaced.
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-    if (!ascii) {
+    if (!IsPrintableAscii(text)) {
       Cp437Text t = Utf8ToCp437(text);
       for (const std::string& r : t.replaced) {
         if (std::find(e.changes.begin(), e.changes.end(), r) == e.changes.end()) e.changes.push_back(r);

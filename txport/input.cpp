@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include "formats/text.h"
@@ -11,7 +12,15 @@
 
 namespace txport {
 
-std::string Where(const std::string& file, int line) { return file + ":" + std::to_string(line); }
+std::string Where(const std::string& file, int line) {
+  // Made for every card: one allocation, no temporaries.
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, line).ptr;
+  std::string where;
+  where.reserve(file.size() + 1 + static_cast<size_t>(end - digits));
+  where.append(file).append(1, ':').append(digits, end);
+  return where;
+}
 
 std::vector<Line> SplitLines(std::string_view text) {
   std::vector<Line> lines;
@@ -84,6 +93,14 @@ constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 
 LineReader::LineReader(std::string_view text, std::string file) : data_(text), file_(std::move(file)) {
   if (data_.substr(0, 3) == Utf8Mark) at_ = 3;
+  FindNul(0);
+}
+
+void LineReader::FindNul(size_t from) {
+  if (nul_ != std::string_view::npos || from >= data_.size()) return;
+  if (const void* nul = std::memchr(data_.data() + from, '\0', data_.size() - from)) {
+    nul_ = static_cast<size_t>(static_cast<const char*>(nul) - data_.data());
+  }
 }
 
 LineReader::LineReader(int fd, std::string file) : fd_(fd), eof_(false), file_(std::move(file)) {
@@ -94,6 +111,7 @@ LineReader::LineReader(int fd, std::string file) : fd_(fd), eof_(false), file_(s
 bool LineReader::Fill() {
   if (eof_) return false;
   buffer_.erase(0, at_);
+  if (nul_ != std::string_view::npos) nul_ -= at_;
   at_ = 0;
   const size_t had = buffer_.size();
   buffer_.resize(had + PieceBytes);
@@ -108,6 +126,7 @@ bool LineReader::Fill() {
   buffer_.resize(had + static_cast<size_t>(n));
   if (n == 0) eof_ = true;
   data_ = buffer_;
+  FindNul(had);
   return n > 0;
 }
 
@@ -137,7 +156,7 @@ bool LineReader::Next(Line& line) {
     line.number = ++number_;
     line.text = data_.substr(at_, stop - at_);
     at_ = stop == data_.size() ? stop : stop + ((data_[stop] == '\r' && stop + 1 < data_.size() && data_[stop + 1] == '\n') ? 2 : 1);
-    if (line.text.find('\0') != std::string_view::npos) {
+    if (nul_ < stop) {
       error_ = Where(file_, line.number) + ": a NUL byte; this is not a text file";
       return false;
     }

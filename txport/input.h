@@ -61,9 +61,13 @@ class LineReader {
 
  private:
   bool Fill();  // reads another piece; false at the end of the file
+  void FindNul(size_t from);  // sets nul_ from the held bytes from `from` on
 
   std::string_view data_;  // what is held: the text, or the buffer
   size_t at_ = 0;          // the first byte not yet read in data_
+  // The first NUL byte in data_ (never before at_), npos while none is held:
+  // looked for once per piece, not once per line.
+  size_t nul_ = std::string_view::npos;
   std::string buffer_;
   int fd_ = -1;
   bool eof_ = true;

@@ -31,6 +31,14 @@ constexpr std::array<bool, 256> EscapedBytes = [] {
   return t;
 }();
 
+// The bytes a text value holds as they are: printable ASCII that is not
+// escaped (one look-up per byte).
+constexpr std::array<bool, 256> PlainBytes = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x7F; ++c) t[static_cast<size_t>(c)] = !EscapedBytes[static_cast<size_t>(c)];
+  return t;
+}();
+
 // The UTF-8 of each CP437 byte (Cp437ToUtf8), as a table made once.
 const std::array<std::string, 256>& Glyphs() {
   static const auto glyphs = [] {
@@ -48,8 +56,8 @@ void AppendCp437Escaped(std::string& out, std::string_view cp437) {
   size_t run = 0;  // printable ASCII from here on is the same in UTF-8
   for (size_t i = 0; i < cp437.size(); ++i) {
     const char c = cp437[i];
+    if (PlainBytes[static_cast<unsigned char>(c)]) continue;
     const bool ascii = c >= 0x20 && c < 0x7F;
-    if (ascii && !EscapedBytes[static_cast<unsigned char>(c)]) continue;
     out.append(cp437, run, i - run);
     run = i + 1;
     if (ascii) {
@@ -301,8 +309,10 @@ std::string_view TrimView(std::string_view s) {
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
+  // a to z as A to Z, here in line: this runs for every line of a card.
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   for (size_t i = 0; i < prefix.size(); ++i) {
-    if (UpperChar(s[i]) != UpperChar(prefix[i])) return false;
+    if (upper(s[i]) != upper(prefix[i])) return false;
   }
   return true;
 }
@@ -311,10 +321,24 @@ bool EqualsNoCase(std::string_view s, std::string_view other) {
   return s.size() == other.size() && StartsWithNoCase(s, other);
 }
 
+// The bytes that end a property's name (":" or ";"), as a table.
+constexpr std::array<bool, 256> NameEnds = [] {
+  std::array<bool, 256> t{};
+  t[':'] = t[';'] = true;
+  return t;
+}();
+
+// The length of the name at the start of a content line: up to its first ":"
+// or ";", all of it when it has none.
+size_t NameLength(std::string_view s) {
+  size_t end = 0;
+  while (end < s.size() && !NameEnds[static_cast<unsigned char>(s[end])]) ++end;
+  return end;
+}
+
 bool IsQuotedPrintable(std::string_view text) {
   // Most lines have no parameters: the name ends at ":" and nothing is copied.
-  size_t end = 0;
-  while (end < text.size() && text[end] != ':' && text[end] != ';') ++end;
+  const size_t end = NameLength(text);
   if (end == text.size() || text[end] == ':') return false;
   const std::string_view head = text.substr(0, text.find(':'));
   return Upper(head).find("QUOTED-PRINTABLE") != std::string::npos;
@@ -323,8 +347,7 @@ bool IsQuotedPrintable(std::string_view text) {
 // Splits a content line into name, parameters and value. False when the line
 // has no ":" after its name.
 bool ParseProperty(std::string_view s, int line, Property& p) {
-  size_t nameEnd = 0;
-  while (nameEnd < s.size() && s[nameEnd] != ';' && s[nameEnd] != ':') ++nameEnd;
+  const size_t nameEnd = NameLength(s);
   if (nameEnd == s.size() || nameEnd == 0) return false;
   p.line = line;
   p.name.assign(TrimView(s.substr(0, nameEnd)));
@@ -383,12 +406,12 @@ std::string DecodeQuotedPrintable(std::string_view s) {
   return out;
 }
 
-// The value of a property as UTF-8: quoted-printable decoded, converted from
-// its CHARSET. Nothing, with a message, when it cannot be had.
-std::optional<std::string> ValueText(Property& p, const std::string& file, Messages& errors) {
-  if (p.params.empty()) {  // the common case: the value as it is, taken from the property
-    if (IsValidUtf8(p.value)) return std::move(p.value);
-  }
+// Makes the value of a property UTF-8, in place: quoted-printable decoded,
+// converted from its CHARSET. False, with a message, when it cannot be had.
+bool MakeValueText(Property& p, const std::string& file, Messages& errors) {
+  // The common case: the value as it is (the property keeps its string, and
+  // with it the room the next card's value needs).
+  if (p.params.empty() && IsValidUtf8(p.value)) return true;
   std::string v = p.value;
   if (p.Param("ENCODING") == "QUOTED-PRINTABLE") v = DecodeQuotedPrintable(v);
   const std::string charset = p.Param("CHARSET");
@@ -396,16 +419,17 @@ std::optional<std::string> ValueText(Property& p, const std::string& file, Messa
     std::string utf8;
     if (!ToUtf8(charset, v, utf8)) {
       errors.push_back(Where(file, p.line) + ": " + p.name + " is not readable as " + charset);
-      return std::nullopt;
+      return false;
     }
     v = std::move(utf8);
   }
   if (!IsValidUtf8(v)) {
     errors.push_back(Where(file, p.line) + ": " + p.name +
                      " is not valid UTF-8 (name the character set with --charset)");
-    return std::nullopt;
+    return false;
   }
-  return v;
+  p.value = std::move(v);
+  return true;
 }
 
 // The components of a value split at the semicolons that are not escaped,
@@ -416,9 +440,12 @@ void SplitComponents(std::string_view v, std::vector<std::string>& parts) {
   size_t count = 1;
   if (parts.empty()) parts.emplace_back();
   parts[0].clear();
+  size_t run = 0;  // the text from here on goes to the component as it is
   for (size_t i = 0; i < v.size(); ++i) {
     const char c = v[i];
-    if (c == '\\' && i + 1 < v.size()) {
+    if (c != ';' && (c != '\\' || i + 1 >= v.size())) continue;
+    parts[count - 1].append(v, run, i - run);
+    if (c == '\\') {
       const char n = v[++i];
       if (n == 'n' || n == 'N') {
         parts[count - 1] += '\n';
@@ -428,13 +455,13 @@ void SplitComponents(std::string_view v, std::vector<std::string>& parts) {
         parts[count - 1] += c;
         parts[count - 1] += n;
       }
-    } else if (c == ';') {
+    } else {
       if (parts.size() <= count) parts.emplace_back();
       parts[count++].clear();
-    } else {
-      parts[count - 1] += c;
     }
+    run = i + 1;
   }
+  parts[count - 1].append(v, run, std::string_view::npos);
   parts.resize(count);
 }
 
@@ -450,8 +477,9 @@ std::string Unescaped(std::string_view v) {
   std::string out;
   out.reserve(v.size());
   size_t run = 0;
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (v[i] != '\\' || i + 1 >= v.size()) continue;
+  // From one backslash to the next (most values have none).
+  for (size_t i = v.find('\\'); i != std::string_view::npos; i = v.find('\\', i + 1)) {
+    if (i + 1 >= v.size()) break;
     out.append(v, run, i - run);
     const char n = v[++i];
     if (n == 'n' || n == 'N') {
@@ -474,7 +502,7 @@ std::string Component(const std::vector<std::string>& parts, size_t i) {
 
 // A text of several lines as one line, the lines joined by " / "; a text of
 // one line stays as it is.
-std::string OneLine(const std::string& s) {
+std::string OneLine(std::string s) {
   if (FindLineEnd(s) == std::string::npos) return s;
   return JoinNonEmpty(TextLines(s), " / ");
 }
@@ -492,6 +520,7 @@ std::vector<std::string> AddressLines(const std::vector<std::string>& adr) {
     out += p;
   };
   std::vector<std::string> lines;
+  lines.reserve(8);  // most addresses: one allocation
   for (size_t i : {0, 1}) {
     if (!TrimView(part(i)).empty()) lines.push_back(part(i));
   }
@@ -570,11 +599,11 @@ void CardToContact(std::vector<Property>& props, size_t count, std::string_view 
   int bestPreference = NoPreference + 1;
   size_t chosenPhone = count, chosenAddress = count, nIndex = count;
   bool ok = true;
-  std::vector<std::optional<std::string>> values(count);
+  std::vector<const std::string*> values(count);  // the UTF-8 value of each property read
   for (size_t i = 0; i < count; ++i) {
     Property& p = props[i];
     if (!p.known || p.known->kind == Kind::Data || p.known->kind == Kind::Card) continue;
-    values[i] = ValueText(p, file, errors);
+    if (MakeValueText(p, file, errors)) values[i] = &p.value;
     if (!values[i]) {
       ok = false;
       continue;
