@@ -10,6 +10,23 @@
 
 #include "platform/cp437.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TELOX_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TELOX_LEAK_CHECKED 1
+#endif
+#endif
+
+#ifdef TELOX_LEAK_CHECKED
+// A program built with the leak checker passes over what fontconfig keeps for
+// the life of the process (its caches of fonts and patterns, filled when the
+// first PDF page sets text): it is never freed, by design, and is no leak of
+// this program's. Every program that prints to PDF carries this, also when it
+// is started without the test environment (in a terminal, by a script).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace {
 
 constexpr const char* FontFamily = "DejaVu Sans Mono,monospace";
