@@ -124,6 +124,35 @@ expect_screen() { # what, text [session]
   fi
 }
 
+# A session running tx66 on a directory of $folder (DEMO when left out), with
+# no modem, in an emptied environment; it becomes $session. The pane shows the
+# program's exit status when it ends.
+start_tx66() { # session [directory]
+  T new-session -d -s "$1" -x 80 -y 25 -c "$folder" \
+    "env -i HOME=$work PATH=$PATH LC_ALL=C.UTF-8 TERM=$term TELOXCOM1=/nonexistent $tx66 ${2:-DEMO}; echo EXIT-STATUS \$?; sleep 30"
+  session=$1
+}
+# The main menu is up and takes keys (the no-modem notice waits 2 seconds).
+menu_ready() { # what
+  expect_screen "$1" "Select a Function"
+  if on_screen "No modem connected"; then sleep 2.5; fi
+}
+# Adds an entry of that name through the update menu, with the script's own
+# keys and text.
+add_entry() { # name
+  keys U Enter
+  expect_screen "update menu" "DIRECTORY UPDATE"
+  keys Enter
+  expect_screen "entry form" "ENTER OR EDIT ENTRY - PRESS ESC"
+  text "$1"
+  keys Escape
+  expect_screen "choice bar" "SAVE CANCEL EDIT QUIT"
+  keys Enter
+  sleep 0.5
+  keys Escape
+  keys Q Enter
+}
+
 # A press and a release of a mouse button (0 left, 2 right) at a cell, as SGR
 # mouse reports, the button held for HOLD seconds (0.15 when left out).
 click() { # button column row [hold]

@@ -14,14 +14,6 @@ txport="$(dirname "$tx66")/txport"
 [ -x "$txport" ] || abort "no txport at $txport"
 
 keys() { T send-keys -t "$session" "$@"; sleep 0.3; }
-menu_ready() { # what
-  expect_screen "$1" "Select a Function"
-  if on_screen "No modem connected"; then sleep 2.5; fi
-}
-start() { # session
-  T new-session -d -s "$1" -x 80 -y 25 -c "$folder" \
-    "env -i HOME=$work PATH=$PATH LC_ALL=C.UTF-8 TERM=$term TELOXCOM1=/nonexistent $tx66 DEMO; echo EXIT-STATUS \$?; sleep 30"
-}
 sync_status() { "$txport" sync "$folder/DEMO.DIR" "$folder/cards" 2>"$work/sync.err"; echo $?; }
 
 folder="$work/phones"
@@ -33,16 +25,14 @@ expect_eq "the first sync" "$(sync_status)" 0
 cards=$(cat "$folder"/cards/*.vcf | md5sum)
 state=$(md5sum <"$folder/DEMO.SYN")
 
-start first
-session=first
+start_tx66 first
 menu_ready "the first program"
 expect_eq "the sync while tx66 writes the file" "$(sync_status)" 75
 if grep -q "is in use by tx66" "$work/sync.err"; then ok; else fail "the refusal does not name tx66: $(cat "$work/sync.err")"; fi
 expect_eq "the folder unchanged" "$(cat "$folder"/cards/*.vcf | md5sum)" "$cards"
 expect_eq "the state unchanged" "$(md5sum <"$folder/DEMO.SYN")" "$state"
 
-start second
-session=second
+start_tx66 second
 menu_ready "the second program"
 expect_screen "the second reads only" "Directory in use by another TELOX - read only"
 session=first

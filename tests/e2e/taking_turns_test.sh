@@ -69,30 +69,8 @@ rm -f "$folder/DEMO.BAK"
 use_tmux
 keys() { T send-keys -t "$session" "$@"; sleep 0.3; }
 text() { T send-keys -t "$session" -l "$1"; sleep 0.2; }
-menu_ready() { # what
-  expect_screen "$1" "Select a Function"
-  if on_screen "No modem connected"; then sleep 2.5; fi
-}
-start() { # session name [directory]
-  T new-session -d -s "$1" -x 80 -y 25 -c "$folder" \
-    "env -i HOME=$work PATH=$PATH LC_ALL=C.UTF-8 TERM=$term TELOXCOM1=/nonexistent $tx66 ${2:-DEMO}; echo EXIT-STATUS \$?; sleep 30"
-  session=$1
-}
-add_entry() { # name
-  keys U Enter
-  expect_screen "update menu" "DIRECTORY UPDATE"
-  keys Enter
-  expect_screen "entry form" "ENTER OR EDIT ENTRY - PRESS ESC"
-  text "$1"
-  keys Escape
-  expect_screen "choice bar" "SAVE CANCEL EDIT QUIT"
-  keys Enter
-  sleep 0.5
-  keys Escape
-  keys Q Enter
-}
 
-start first
+start_tx66 first
 menu_ready "the first tx66"
 first=$(pane_child first)
 import "$work/c.vcf" "$folder/DEMO.DIR" >/dev/null 2>"$work/c.err"
@@ -102,7 +80,7 @@ if grep -q "DEMO.DIR is in use by tx66 (process $first); nothing was written" "$
 fi
 expect_eq "nothing imported" "$(records "$folder/DEMO.DIR")" "$demo"
 
-start second
+start_tx66 second
 menu_ready "the second tx66"
 expect_screen "the second reads only" "Directory in use by another TELOX - read only"
 session=first
@@ -134,7 +112,7 @@ expect_screen "the second quits" "EXIT-STATUS 0"
 old='"TELOX3 PHONE DIRECTORY",0,1,0,"ATZ"\r\n"","","","","","","","","",""\r\n"Ann","555-0101",""\r\n'
 printf "$old" >"$folder/old.dir"
 cp "$folder/DEMO.DIR" "$folder/NEW.DIR"
-start third NEW
+start_tx66 third NEW
 menu_ready "tx66 on NEW.DIR"
 third=$(pane_child third)
 (cd "$folder" && printf 'old\ny\nn\nn\n' | "$conv" >/dev/null 2>"$work/conv.err")
@@ -214,7 +192,7 @@ done
 expect_eq "nothing left beside them" "$(ls -A "$folder" | sort | tr '\n' ' ')" "DANGLING.DIR LINK.DIR NEW.DIR PIPE.DIR RO.DIR old.dir "
 
 # tx66 named a FIFO does not wait for a writer.
-start fourth PIPE
+start_tx66 fourth PIPE
 expect_screen "tx66 on a FIFO" "Requested directory file not found"
 
 finish

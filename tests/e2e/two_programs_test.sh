@@ -14,41 +14,16 @@ wait_seconds=8
 size() { stat -c %s "$1" 2>/dev/null || echo missing; }
 keys() { T send-keys -t "$session" "$@"; sleep 0.3; }
 text() { T send-keys -t "$session" -l "$1"; sleep 0.2; }
-# The main menu is up and takes keys (the no-modem notice waits 2 seconds).
-menu_ready() { # what
-  expect_screen "$1" "Select a Function"
-  if on_screen "No modem connected"; then sleep 2.5; fi
-}
-start() { # session
-  T new-session -d -s "$1" -x 80 -y 25 -c "$folder" \
-    "env -i HOME=$work PATH=$PATH LC_ALL=C.UTF-8 TERM=$term TELOXCOM1=/nonexistent $tx66 DEMO; echo EXIT-STATUS \$?; sleep 30"
-}
-# Adds an entry of that name through the update menu.
-add_entry() { # name
-  keys U Enter
-  expect_screen "update menu" "DIRECTORY UPDATE"
-  keys Enter
-  expect_screen "entry form" "ENTER OR EDIT ENTRY - PRESS ESC"
-  text "$1"
-  keys Escape
-  expect_screen "choice bar" "SAVE CANCEL EDIT QUIT"
-  keys Enter
-  sleep 0.5
-  keys Escape
-  keys Q Enter
-}
 
 folder="$work/phones"
 mkdir "$folder"
 cp "$src/demo/DEMO.DIR" "$src/demo/TELOX.CFG" "$folder/"
 original=$(size "$folder/DEMO.DIR")
 
-start first
-session=first
+start_tx66 first
 wait_for "Select a Function" || abort "the first tx66 did not reach the main menu"
 menu_ready "the first program"
-start second
-session=second
+start_tx66 second
 wait_for "Select a Function" || abort "the second tx66 did not reach the main menu"
 menu_ready "the second program"
 expect_screen "the second says it reads only" "Directory in use by another TELOX - read only"

@@ -16,10 +16,6 @@ keys() { T send-keys -t "$session" "$@"; sleep 0.3; }
 text() { T send-keys -t "$session" -l "$1"; sleep 0.2; }
 # The main menu is up and takes keys: without a modem its notice on the
 # status line waits 2 seconds first, swallowing what is typed.
-menu_ready() { # what
-  expect_screen "$1" "Select a Function"
-  if on_screen "No modem connected"; then sleep 2.5; fi
-}
 
 folder="$work/phones"
 mkdir "$folder"
