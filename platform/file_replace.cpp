@@ -18,14 +18,11 @@
 
 #include "platform/errors.h"
 #include "platform/host_paths.h"
+#include "platform/temporaries.h"
 
 using namespace hostpath;
 
 namespace {
-
-// The temporary file of a replacement: hidden, beside the file, named after it
-// and the process writing it: ".NAME.tmpPID-N".
-std::string TemporaryStem(const std::string& leaf) { return "." + leaf.substr(0, 200) + ".tmp"; }
 
 // A file that a replacement may write: a plain file this process may write.
 // Answers 0, 75 for anything else than a plain file, or the error of the
@@ -36,42 +33,26 @@ int CheckReplaceable(const std::string& path, const struct stat& st) {
   return err::None;
 }
 
-// The process number of a temporary file's name ".NAME.tmpPID-N", 0 when the
-// name is not one of those of `stem`.
-long WriterOf(const std::string& entry, const std::string& stem) {
-  if (entry.compare(0, stem.size(), stem) != 0) return 0;
-  const std::string rest = entry.substr(stem.size());
-  const size_t dash = rest.find('-');
-  if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) return 0;
-  if (rest.find_first_not_of("0123456789-") != std::string::npos || rest.find('-', dash + 1) != std::string::npos)
-    return 0;
-  return std::strtol(rest.c_str(), nullptr, 10);
-}
-
 }  // namespace
 
 int DosFiles::WriteTemporary(const std::string& file, const std::string& contents, const struct stat* old,
                              std::string& temp) {
   const std::string dir = Parent(file);
-  const std::string stem = TemporaryStem(Leaf(file));
+  const std::string leaf = Leaf(file);
   // A writer that died (a crash, kill -9) left its temporary file behind; the
   // process named in it is gone, so the file is nobody's and goes.
   if (DIR* d = ::opendir(dir.c_str())) {
     std::vector<std::string> stale;
-    while (const dirent* e = ::readdir(d)) {
-      const long pid = WriterOf(e->d_name, stem);
-      if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-        stale.push_back(e->d_name);
-    }
+    while (const dirent* e = ::readdir(d))
+      if (temporaries::DeadTemporary(e->d_name)) stale.push_back(e->d_name);
     ::closedir(d);
     for (const std::string& name : stale) Retry([&] { return calls_->Unlink(Join(dir, name).c_str()); });
   }
 
   // Created with 0666 so that the umask applies as to any new file.
-  const std::string mine = stem + std::to_string(::getpid());
   int fd = -1;
   for (int n = 0; fd < 0 && n < 100; ++n) {
-    temp = Join(dir, mine + "-" + std::to_string(n));
+    temp = Join(dir, temporaries::NameFor(leaf, n));
     fd = Retry([&] { return calls_->Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
     if (fd < 0 && errno != EEXIST) return DosErrorFromErrno(errno, false);
   }
