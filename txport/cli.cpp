@@ -29,6 +29,7 @@
 #include "txport/input.h"
 #include "txport/log_csv.h"
 #include "txport/output.h"
+#include "txport/query.h"
 #include "txport/sync.h"
 #include "txport/vcard.h"
 
@@ -44,9 +45,11 @@ const char* const Usage =
     "                     [--prefixes TELOX.CFG]\n"
     "       txport import FILE|FOLDER... -d DIRECTORY [--size N] [-f vcard|csv] [--no-header]\n"
     "                     [--map FIELD=COLUMN,...] [--note-from org,email,url,bday,title,tel]\n"
-    "                     [--charset CHARSET] [--prefixes TELOX.CFG] [--keep-duplicates] [--dry-run]\n"
+    "                     [--name n|fn] [--charset CHARSET] [--prefixes TELOX.CFG]\n"
+    "                     [--keep-duplicates] [--dry-run]\n"
     "       txport log TELOX.LOG [--from mmddyyyy] [--to mmddyyyy] [--totals] [-o FILE]\n"
     "       txport sync DIRECTORY FOLDER [--size N]\n"
+    "       txport query DIRECTORY TEXT [--all]\n"
     "       txport --help | --version\n";
 
 const char* const Help =
@@ -67,7 +70,9 @@ const char* const Help =
     "\n"
     "import FILE|FOLDER... -d DIRECTORY   adds vCard (2.1, 3.0, 4.0) and CSV contacts,\n"
     "                   \"-\" for standard input, every *.vcf of a folder; the directory\n"
-    "                   file is created when it does not exist. Any error imports nothing.\n"
+    "                   file is created when it does not exist. A card or row that\n"
+    "                   cannot be read is skipped and reported; any other error\n"
+    "                   imports nothing.\n"
     "  --size N         the most entries the directory may hold (default 500)\n"
     "  -f vcard|csv     the input format (else recognised from the contents)\n"
     "  --no-header      the CSV has no header row: columns by number with --map\n"
@@ -75,6 +80,8 @@ const char* const Help =
     "                   column name, or numbers from 1 (Name=2+1 joins two cells)\n"
     "  --note-from ...  fills an empty note from org, email, url, bday, title or tel\n"
     "                   (another number), the first the contact has\n"
+    "  --name n|fn      n (the default): a structured name becomes \"Family, Given\",\n"
+    "                   the directory's order; fn: the name as FN (or Name) has it\n"
     "  --charset CS     the input's character set when it is not UTF-8\n"
     "  --prefixes CFG   the prefixes that tell a changed TEL from our own X-TELOX-PHONE\n"
     "  --keep-duplicates  adds entries identical to one already there (else skipped)\n"
@@ -91,6 +98,11 @@ const char* const Help =
     "                   versions (the folder's as a \"Conflict copy: \" entry). The state\n"
     "                   is NAME.SYN beside the directory.\n"
     "  --size N         the most entries the directory may hold (default 500)\n"
+    "\n"
+    "query DIRECTORY TEXT   prints the entries whose name (--all: any field or the\n"
+    "                   number as dialled) holds TEXT, capitals or not, one a line:\n"
+    "                   name, number as tx66 dials it, number as stored, apart by\n"
+    "                   tabs; exit status 1 when none does.\n"
     "\n"
     "Exit status: 0 done, 1 an error (a message names the file and line), 2 a wrong\n"
     "command line, 75 the directory is in use by a tx66 (sync: try again later).\n"
@@ -361,7 +373,7 @@ int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream
 struct ImportOptions {
   Format format = Format::Guess;
   CsvOptions csv;
-  std::vector<NoteSource> noteFrom;
+  VcardReadOptions vcard;
   std::string charset;
 };
 
@@ -387,10 +399,16 @@ ImportOptions ImportOptionsOf(const Words& w) {
       const std::string u = Upper(item);
       const auto it = std::find_if(std::begin(sources), std::end(sources), [&](const auto& s) { return u == s.first; });
       if (it == std::end(sources)) throw UsageError{"--note-from takes org, email, url, bday, title and tel, not " + item};
-      o.noteFrom.push_back(it->second);
+      o.vcard.noteFrom.push_back(it->second);
     }
   }
-  o.csv.noteFrom = o.noteFrom;
+  if (w.Has("name")) {
+    const std::string name = Upper(w.Get("name"));
+    if (name != "N" && name != "FN") throw UsageError{"--name takes n or fn, not " + w.Get("name")};
+    o.vcard.name = name == "FN" ? NameSource::Fn : NameSource::FamilyGiven;
+  }
+  o.csv.noteFrom = o.vcard.noteFrom;
+  o.csv.name = o.vcard.name;
   return o;
 }
 
@@ -494,12 +512,20 @@ bool CardFilesOf(const std::string& path, std::vector<std::string>& files) {
   return true;
 }
 
+// What the reading of the inputs reports: the faults that stop the import
+// (a file that cannot be read), and what was left out (a card or a row that
+// cannot be read), each named by its place.
+struct InputReport {
+  Messages errors;
+  Messages skipped;
+};
+
 // Reads the contacts of one input file ("-" is standard input) and hands
-// each to `take`. A vCard file in UTF-8 is read in pieces; other inputs whole.
-void ReadContacts(const std::string& file, const ImportOptions& o, std::istream& in,
-                  const std::function<void(Contact&&)>& take, Messages& errors) {
+// each to `take`; answers how many. A vCard file in UTF-8 is read in pieces;
+// other inputs whole.
+size_t ReadContacts(const std::string& file, const ImportOptions& o, std::istream& in,
+                    const std::function<void(Contact&&)>& take, InputReport& report) {
   const std::string name = file == "-" ? "standard input" : file;
-  const size_t errorsBefore = errors.size();
   size_t found = 0;
   auto count = [&](Contact&& c) {
     ++found;
@@ -509,59 +535,75 @@ void ReadContacts(const std::string& file, const ImportOptions& o, std::istream&
   if (file != "-") {
     const int fd = OpenPlainFile(file, error);
     if (fd < 0) {
-      errors.push_back(error);
-      return;
+      report.errors.push_back(error);
+      return 0;
     }
     LineReader lines(fd, name);
     const std::string_view head = lines.Head();
     const bool vcard = o.format == Format::Vcard || (o.format == Format::Guess && LooksLikeVcard(head));
     if (vcard && !NeedsConversion(head, o.charset)) {
-      ReadVcards(lines, name, o.noteFrom, count, errors);
+      ReadVcards(lines, name, o.vcard, count, report.skipped);
       ::close(fd);
-      if (!lines.Error().empty()) errors.push_back(lines.Error());
-      if (found == 0 && errors.size() == errorsBefore) errors.push_back(name + ": no entries found");
-      return;
+      if (!lines.Error().empty()) report.errors.push_back(lines.Error());
+      return found;
     }
     ::close(fd);
     if (!ReadWholeFile(file, bytes, error)) {
-      errors.push_back(error);
-      return;
+      report.errors.push_back(error);
+      return 0;
     }
   } else {
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  if (!PrepareInput(bytes, name, o.charset, text, errors)) return;
+  if (!PrepareInput(bytes, name, o.charset, text, report.errors)) return 0;
   bytes.clear();
   bytes.shrink_to_fit();
   const Format format = o.format != Format::Guess ? o.format : LooksLikeVcard(text) ? Format::Vcard : Format::Csv;
   if (format == Format::Vcard) {
     LineReader lines(text, name);
-    ReadVcards(lines, name, o.noteFrom, count, errors);
+    ReadVcards(lines, name, o.vcard, count, report.skipped);
   } else {
     std::vector<Contact> contacts;
-    ReadCsvContacts(text, name, o.csv, contacts, errors);
+    ReadCsvContacts(text, name, o.csv, contacts, report.errors, report.skipped);
     for (Contact& c : contacts) count(std::move(c));
   }
-  if (found == 0 && errors.size() == errorsBefore) errors.push_back(name + ": no entries found");
+  return found;
 }
 
 // Reads an operand: a file, or a folder of cards, whose entries come in the
 // order of their X-TELOX-RECORD (the place the entry had when exported),
-// those without one after them in the order of the file names.
+// those without one after them in the order of the file names. A file that
+// gives no entry fails the import; in a folder, a card file that cannot be
+// read is skipped and reported, and the others come in.
 void ReadOperand(const std::string& operand, const ImportOptions& o, std::istream& in,
-                 const std::function<void(Contact&&)>& take, Messages& errors) {
+                 const std::function<void(Contact&&)>& take, InputReport& report) {
   std::vector<std::string> files;
   if (operand == "-" || !CardFilesOf(operand, files)) {
-    ReadContacts(operand, o, in, take, errors);
+    const size_t errorsBefore = report.errors.size(), skippedBefore = report.skipped.size();
+    const std::string name = operand == "-" ? "standard input" : operand;
+    if (ReadContacts(operand, o, in, take, report) == 0 && report.errors.size() == errorsBefore) {
+      report.errors.push_back(name + (report.skipped.size() == skippedBefore ? ": no entries found"
+                                                                             : ": nothing in it could be read"));
+    }
     return;
   }
   if (files.empty()) {
-    errors.push_back(operand + ": no .vcf files in the folder");
+    report.errors.push_back(operand + ": no .vcf files in the folder");
     return;
   }
   std::vector<Contact> contacts;
   for (const std::string& f : files) {
-    ReadContacts(f, o, in, [&contacts](Contact&& c) { contacts.push_back(std::move(c)); }, errors);
+    InputReport fileReport;
+    std::vector<Contact> fromFile;
+    const size_t found =
+        ReadContacts(f, o, in, [&fromFile](Contact&& c) { fromFile.push_back(std::move(c)); }, fileReport);
+    for (std::string& m : fileReport.skipped) report.skipped.push_back(std::move(m));
+    for (const std::string& m : fileReport.errors) report.skipped.push_back(m + "; the file is skipped");
+    if (found == 0 && fileReport.errors.empty() && fileReport.skipped.empty()) {
+      report.skipped.push_back(f + ": no entries found; the file is skipped");
+    }
+    if (!fileReport.errors.empty()) continue;
+    for (Contact& c : fromFile) contacts.push_back(std::move(c));
   }
   std::stable_sort(contacts.begin(), contacts.end(), [](const Contact& a, const Contact& b) {
     const int x = a.place > 0 ? a.place : INT_MAX, y = b.place > 0 ? b.place : INT_MAX;
@@ -571,7 +613,7 @@ void ReadOperand(const std::string& operand, const ImportOptions& o, std::istrea
 }
 
 int Import(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  const Words w = ParseWords(args, {"directory", "size", "format", "map", "note-from", "charset", "prefixes"},
+  const Words w = ParseWords(args, {"directory", "size", "format", "map", "note-from", "name", "charset", "prefixes"},
                              {"dry-run", "no-header", "keep-duplicates"});
   if (w.operands.empty()) throw UsageError{"import needs at least one file to read"};
   if (!w.Has("directory")) throw UsageError{"import needs the directory file: -d DIRECTORY"};
@@ -605,10 +647,14 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
   std::vector<DirectoryRecord> shown;
   if (dryRun) entries.KeepRecords(&shown);
 
-  Messages errors;
+  InputReport input;
+  Messages& errors = input.errors;
   for (const std::string& file : w.operands) {
-    ReadOperand(file, o, in, [&entries](Contact&& c) { entries.Add(std::move(c)); }, errors);
+    ReadOperand(file, o, in, [&entries](Contact&& c) { entries.Add(std::move(c)); }, input);
   }
+  Report(err, input.skipped);
+  // ", 2 skipped" after the counts when cards or rows were left out.
+  const std::string skippedNote = input.skipped.empty() ? "" : ", " + std::to_string(input.skipped.size()) + " skipped";
   for (const std::string& m : entries.OverflowMessages()) {
     errors.push_back(m + ": the directory holds at most " + std::to_string(size) + " entries (--size), " +
                      std::to_string(existing) + " are in " + dir.Path());
@@ -638,17 +684,19 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
     std::string text = DirectoryCsvHeader();
     for (const DirectoryRecord& r : shown) text += DirectoryCsvRow(r, prefixes);
     if (!Emit(w, text, out, err)) return ExitError;
-    err << "txport: would add " << Entries(entries.Added()) << " to " << TerminalSafe(dir.Path()) << ", " << total << " in all\n";
+    err << "txport: would add " << Entries(entries.Added()) << " to " << TerminalSafe(dir.Path()) << ", " << total
+        << " in all" << skippedNote << "\n";
     return ExitOk;
   }
   if (entries.Added() == 0 && contents.exists) {
-    err << "txport: " << TerminalSafe(dir.Path()) << ": nothing to add, " << total << " in all\n";
+    err << "txport: " << TerminalSafe(dir.Path()) << ": nothing to add, " << total << " in all" << skippedNote << "\n";
     return ExitOk;
   }
   std::string warning;
   if (!dir.Rewrite(contents, bytes, error, warning)) return Fail(err, error);
   if (!warning.empty()) err << "txport: warning: " << TerminalSafe(warning) << "\n";
-  err << "txport: " << TerminalSafe(dir.Path()) << ": " << Entries(entries.Added()) << " added, " << total << " in all\n";
+  err << "txport: " << TerminalSafe(dir.Path()) << ": " << Entries(entries.Added()) << " added, " << total << " in all"
+      << skippedNote << "\n";
   return ExitOk;
 }
 
@@ -693,6 +741,28 @@ int SyncCommand(const std::vector<std::string>& args, std::ostream& err) {
   return r.status;
 }
 
+// --- query ---
+
+int QueryCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const Words w = ParseWords(args, {}, {"all"});
+  if (w.operands.size() != 2) throw UsageError{"query takes a directory file and the text to look for"};
+  if (!IsValidUtf8(w.operands[1])) throw UsageError{"the text to look for is not valid UTF-8"};
+  DirectoryFiles dir(w.operands[0]);
+  PrefixTexts prefixes;
+  dir.PrefixesBeside(prefixes);
+  const EntryQuery query(w.operands[1], w.Has("all"), prefixes);
+  std::string lines, error;
+  if (!dir.Scan([&](const DirectoryRecord& e) {
+        if (query.Matches(e)) lines += QueryLine(e, prefixes);
+      }, error)) {
+    return Fail(err, error);
+  }
+  out << lines;
+  out.flush();
+  if (!out) return Fail(err, "standard output: write failed");
+  return lines.empty() ? ExitError : ExitOk;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -710,6 +780,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (command == "import") return Import(args, in, out, err);
     if (command == "log") return Log(args, out, err);
     if (command == "sync") return SyncCommand(args, err);
+    if (command == "query") return QueryCommand(args, out, err);
     throw UsageError{command.empty() ? "no command given" : "unknown command " + command};
   } catch (const UsageError& e) {
     err << "txport: " << TerminalSafe(e.text) << "\n" << Usage;

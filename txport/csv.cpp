@@ -129,6 +129,26 @@ std::array<Columns, DirectoryRecord::FieldCount> DirectColumns(const Header& h, 
   return columns;
 }
 
+// The name of a column in reports: its header, else "column N".
+std::string ColumnName(const std::vector<std::string>& names, size_t i) {
+  return i < names.size() && !Trim(names[i]).empty() ? Trim(names[i]) : "column " + std::to_string(i + 1);
+}
+
+// A cell of several values (Google's contacts export writes "555-0101 :::
+// +86 139 0000 1111") keeps its first; the others are listed as not kept,
+// each as "COLUMN value".
+void KeepFirstValue(std::string& cell, const std::string& column, std::vector<std::string>& notKept) {
+  static constexpr std::string_view Separator = " ::: ";
+  size_t more = cell.find(Separator);
+  if (more == std::string::npos) return;
+  for (size_t at = more + Separator.size(); at <= cell.size();) {
+    const size_t end = std::min(cell.find(Separator, at), cell.size());
+    if (const std::string value = Trim(cell.substr(at, end - at)); !value.empty()) notKept.push_back(column + " " + value);
+    at = end + Separator.size();
+  }
+  cell.erase(more);
+}
+
 // The cells of a row as they are used: what no field took is reported.
 class RowCells {
  public:
@@ -149,17 +169,21 @@ class RowCells {
   }
   // The first of the columns that is not empty in the row.
   std::string FirstOf(const std::vector<size_t>& columns) {
+    const std::optional<size_t> i = FirstUsed(columns);
+    return i ? Cell(i) : std::string();
+  }
+  std::optional<size_t> FirstUsed(const std::vector<size_t>& columns) const {
     for (size_t i : columns) {
-      if (i < row_.size() && !Trim(row_[i]).empty()) return Cell(i);
+      if (i < row_.size() && !Trim(row_[i]).empty()) return i;
     }
-    return std::string();
+    return std::nullopt;
   }
   // The cells with text that nothing used, as "COLUMN text".
   std::vector<std::string> NotUsed(const std::vector<std::string>& names) const {
     std::vector<std::string> out;
     for (size_t i = 0; i < row_.size(); ++i) {
       if (used_[i] || Trim(row_[i]).empty()) continue;
-      const std::string name = i < names.size() && !Trim(names[i]).empty() ? Trim(names[i]) : "column " + std::to_string(i + 1);
+      const std::string name = ColumnName(names, i);
       const std::string u = Upper(name);
       if (u.size() > 8 && (u.compare(u.size() - 8, 8, " - LABEL") == 0 || u.compare(u.size() - 7, 7, " - TYPE") == 0)) continue;
       std::string text = JoinNonEmpty(TextLines(row_[i]), " / ");
@@ -294,7 +318,7 @@ bool ParseCsv(std::string_view text, const std::string& file, std::vector<CsvRec
 }
 
 void ReadCsvContacts(std::string_view text, const std::string& file, const CsvOptions& o,
-                     std::vector<Contact>& contacts, Messages& errors) {
+                     std::vector<Contact>& contacts, Messages& errors, Messages& skipped) {
   std::vector<CsvRecord> rows;
   if (!ParseCsv(text, file, rows, errors)) return;
   if (rows.empty()) return;
@@ -323,8 +347,8 @@ void ReadCsvContacts(std::string_view text, const std::string& file, const CsvOp
     const std::vector<std::string>& row = rows[r].fields;
     const std::string where = Where(file, rows[r].line);
     if (row.size() > width) {
-      errors.push_back(where + ": the row has " + std::to_string(row.size()) + " fields, the header " +
-                       std::to_string(width));
+      skipped.push_back(where + ": the row has " + std::to_string(row.size()) + " fields, the header " +
+                        std::to_string(width) + "; skipped");
       continue;
     }
     bool empty = true;
@@ -333,21 +357,20 @@ void ReadCsvContacts(std::string_view text, const std::string& file, const CsvOp
     bool valid = true;
     for (const std::string& f : row) valid = valid && IsValidUtf8(f);
     if (!valid) {
-      errors.push_back(where + ": not valid UTF-8 (name the character set with --charset)");
+      skipped.push_back(where + ": not valid UTF-8 (name the character set with --charset); skipped");
       continue;
     }
 
     RowCells cells(row);
     Contact c;
     c.where = where;
-    c.name = !direct[0].empty() ? cells.Cells(direct[0]) : cells.FirstOf(nameColumns);
-    if (Trim(c.name).empty()) {
-      const std::string first = JoinNonEmpty({cells.FirstOf(given), cells.FirstOf(middle)}, " ");
-      c.name = JoinNonEmpty({cells.FirstOf(family), first}, ", ");
-    }
+    const std::string fn = !direct[0].empty() ? cells.Cells(direct[0]) : cells.FirstOf(nameColumns);
+    // The given, middle and family names as the components of a card's N.
+    const std::vector<std::string> n = {cells.FirstOf(family), cells.FirstOf(given), cells.FirstOf(middle)};
+    c.name = CardName(fn, n, o.name);
     if (Trim(c.name).empty()) c.name = cells.FirstOf(orgs);  // a company without a person
     if (Trim(c.name).empty()) {
-      errors.push_back(where + ": the row has no name");
+      skipped.push_back(where + ": the row has no name; skipped");
       continue;
     }
     if (ownAddress) {
@@ -355,10 +378,22 @@ void ReadCsvContacts(std::string_view text, const std::string& file, const CsvOp
     } else {
       c.address = AddressOf(h, row, cells);
     }
-    c.phone = !direct[4].empty() ? cells.Cells(direct[4]) : cells.FirstOf(phones);
-    if (const size_t more = c.phone.find(" ::: "); more != std::string::npos) c.phone.erase(more);  // several numbers
+    std::optional<size_t> phoneColumn;
+    if (!direct[4].empty()) {
+      c.phone = cells.Cells(direct[4]);
+      if (direct[4].size() == 1) phoneColumn = direct[4][0];
+    } else if ((phoneColumn = cells.FirstUsed(phones))) {
+      c.phone = cells.Cell(phoneColumn);
+    }
+    KeepFirstValue(c.phone, phoneColumn ? ColumnName(names, *phoneColumn) : "Phone", c.notKept);
     if (!stored.empty() && direct[4].size() == 1 && h.Find(FieldNames[4]) == direct[4][0]) {
       c.storedPhone = cells.Cell(stored[0]);
+      // The stored number of an entry whose Phone was emptied (by hand, or by
+      // a program that kept only some columns) is still its number.
+      if (Trim(c.phone).empty() && !Trim(*c.storedPhone).empty()) {
+        c.phone = std::move(*c.storedPhone);
+        c.storedPhone.reset();
+      }
     }
     c.note = !direct[5].empty() ? cells.Cells(direct[5]) : cells.FirstOf(notes);
     if (Trim(c.note).empty()) {
@@ -369,7 +404,7 @@ void ReadCsvContacts(std::string_view text, const std::string& file, const CsvOp
         }
       }
     }
-    c.notKept = cells.NotUsed(names);
+    for (std::string& item : cells.NotUsed(names)) c.notKept.push_back(std::move(item));
     contacts.push_back(std::move(c));
   }
 }

@@ -44,6 +44,10 @@ struct CsvOptions {
   ColumnMap map;
   bool header = true;  // false: every row is data, columns only by number
   std::vector<NoteSource> noteFrom;
+  // FamilyGiven: a row with family and given name columns becomes "Family,
+  // Given Middle", unless its name column reads so already; Fn: the name
+  // column as it stands (as CardName does for a card).
+  NameSource name = NameSource::FamilyGiven;
 };
 
 // Reads the contacts of a CSV file (already UTF-8): the columns of the
@@ -52,9 +56,14 @@ struct CsvOptions {
 // columns, formatted or split addresses, notes), matched case-insensitively,
 // and `map` for anything else. A row without a person's name takes the
 // organisation as its name; the other cells with text are listed in notKept.
-// A row with more fields than the header or without any name gives a
-// message; empty rows are skipped.
+// A cell of several values (" ::: " between them, as Google writes them)
+// gives its first; the others are listed in notKept. Txport's own Stored
+// phone stands in for an empty Phone.
+// What stops the reading (a quote never closed, no column for the name, a
+// wrong --map) goes to `errors`; a row that cannot be read (more fields than
+// the header, not valid UTF-8, no name) to `skipped`, and the other rows are
+// read on; empty rows are passed over.
 void ReadCsvContacts(std::string_view text, const std::string& file, const CsvOptions& options,
-                     std::vector<Contact>& contacts, Messages& errors);
+                     std::vector<Contact>& contacts, Messages& errors, Messages& skipped);
 
 }  // namespace txport

@@ -73,7 +73,7 @@ bool PrepareInput(std::string_view bytes, const std::string& file, const std::st
   } else {
     text = std::string(bytes);
   }
-  LineReader lines(text, file);
+  LineReader lines(text, file);  // for a NUL byte
   Line line;
   while (lines.Next(line)) {
   }
@@ -137,20 +137,25 @@ std::string_view LineReader::Head() {
 
 bool LineReader::Next(Line& line) {
   if (!error_.empty()) return false;
+  bool tooLong = false;  // the line so far is past MaxLineBytes: what is read of it is let go
   for (;;) {
     const size_t end = FindLineEnd(data_, at_);
     // A CR at the end of what is held may be the first half of a CR LF.
     if (end == std::string_view::npos || (data_[end] == '\r' && end + 1 == data_.size())) {
       if (!eof_) {
         if (data_.size() - at_ > MaxLineBytes) {
-          error_ = Where(file_, number_ + 1) + ": a line longer than " + std::to_string(MaxLineBytes) + " bytes";
-          return false;
+          if (nul_ != std::string_view::npos) {
+            error_ = Where(file_, number_ + 1) + ": a NUL byte; this is not a text file";
+            return false;
+          }
+          tooLong = true;
+          at_ = end == std::string_view::npos ? data_.size() : end;
         }
         Fill();
         if (!error_.empty()) return false;
         continue;
       }
-      if (end == std::string_view::npos && at_ >= data_.size()) return false;
+      if (end == std::string_view::npos && at_ >= data_.size() && !tooLong) return false;
     }
     const size_t stop = end == std::string_view::npos ? data_.size() : end;
     line.number = ++number_;
@@ -160,10 +165,8 @@ bool LineReader::Next(Line& line) {
       error_ = Where(file_, line.number) + ": a NUL byte; this is not a text file";
       return false;
     }
-    if (line.text.size() > MaxLineBytes) {
-      error_ = Where(file_, line.number) + ": a line longer than " + std::to_string(MaxLineBytes) + " bytes";
-      return false;
-    }
+    line.tooLong = tooLong || line.text.size() > MaxLineBytes;
+    if (line.tooLong) line.text = std::string_view();
     return true;
   }
 }

@@ -15,8 +15,9 @@ constexpr size_t MaxLineBytes = 1 << 20;
 
 // The text of an input file as UTF-8: a UTF-8 byte-order mark goes; a UTF-16
 // byte-order mark, or `charset` when it is not empty, converts the bytes to
-// UTF-8. Then a NUL byte or a line longer than MaxLineBytes is an error.
-// Answers false with the message in `errors` when the input cannot be read.
+// UTF-8. Then a NUL byte is an error (a line longer than MaxLineBytes is
+// left to the reader, which skips what holds it). Answers false with the
+// message in `errors` when the input cannot be read.
 bool PrepareInput(std::string_view bytes, const std::string& file, const std::string& charset,
                   std::string& text, Messages& errors);
 
@@ -28,6 +29,9 @@ bool NeedsConversion(std::string_view head, const std::string& charset);
 struct Line {
   int number;            // counted from 1
   std::string_view text;
+  // The line was longer than MaxLineBytes: its bytes are let go (text is
+  // empty), and the lines after it are read on.
+  bool tooLong = false;
 };
 std::vector<Line> SplitLines(std::string_view text);
 
@@ -43,8 +47,9 @@ inline size_t FindLineEnd(std::string_view text, size_t from = 0) {
 
 // The lines of a text one after the other, from memory or from a file read in
 // pieces (UTF-8: a byte-order mark at its start goes), so that a large file
-// is never held whole. A NUL byte, a line longer than MaxLineBytes or a read
-// error ends the lines with a message (Error).
+// is never held whole, nor a line longer than MaxLineBytes (it comes as a
+// Line marked tooLong). A NUL byte or a read error ends the lines with a
+// message (Error).
 class LineReader {
  public:
   explicit LineReader(std::string_view text, std::string file = std::string());

@@ -406,9 +406,20 @@ std::string DecodeQuotedPrintable(std::string_view s) {
   return out;
 }
 
+// Why a card cannot be read, and the line that shows it.
+struct CardFault {
+  int line = 0;
+  std::string reason;  // empty while the card has none
+  void Set(int at, std::string why) {
+    if (!reason.empty()) return;  // the first fault is the one reported
+    line = at;
+    reason = std::move(why);
+  }
+};
+
 // Makes the value of a property UTF-8, in place: quoted-printable decoded,
-// converted from its CHARSET. False, with a message, when it cannot be had.
-bool MakeValueText(Property& p, const std::string& file, Messages& errors) {
+// converted from its CHARSET. False, with the fault, when it cannot be had.
+bool MakeValueText(Property& p, CardFault& fault) {
   // The common case: the value as it is (the property keeps its string, and
   // with it the room the next card's value needs).
   if (p.params.empty() && IsValidUtf8(p.value)) return true;
@@ -418,14 +429,13 @@ bool MakeValueText(Property& p, const std::string& file, Messages& errors) {
   if (!charset.empty() && !IsUtf8Name(charset)) {
     std::string utf8;
     if (!ToUtf8(charset, v, utf8)) {
-      errors.push_back(Where(file, p.line) + ": " + p.name + " is not readable as " + charset);
+      fault.Set(p.line, p.name + " is not readable as " + charset);
       return false;
     }
     v = std::move(utf8);
   }
   if (!IsValidUtf8(v)) {
-    errors.push_back(Where(file, p.line) + ": " + p.name +
-                     " is not valid UTF-8 (name the character set with --charset)");
+    fault.Set(p.line, p.name + " is not valid UTF-8 (name the character set with --charset)");
     return false;
   }
   p.value = std::move(v);
@@ -588,22 +598,57 @@ std::string ReportText(const std::string& text) {
   return t;
 }
 
-// Builds the contact of one card from its properties.
-void CardToContact(std::vector<Property>& props, size_t count, std::string_view keptLines, int beginLine,
-                   const std::string& file,
-                   const std::vector<NoteSource>& noteFrom, const std::function<void(Contact&&)>& take,
-                   Messages& errors) {
+// A component of N with its values (apart by commas) joined by blanks and
+// the blanks trimmed: "Philip,Paul" is "Philip Paul".
+std::string NamePart(const std::vector<std::string>& n, size_t i) {
+  if (i >= n.size()) return std::string();
+  std::vector<std::string> values(1);
+  for (char ch : n[i]) {
+    if (ch == ',') values.emplace_back();
+    else values.back() += ch;
+  }
+  return JoinNonEmpty(values, " ");
+}
+
+// The given names of N: given and additional names.
+std::string GivenNames(const std::vector<std::string>& n) {
+  return JoinNonEmpty({NamePart(n, 1), NamePart(n, 2)}, " ");
+}
+
+// True when the entry's name is FN as it stands: asked for, or N has no
+// family or no given name, or FN reads "Family, Given" already (blanks
+// around its first comma aside).
+bool NameTakesFn(std::string_view fn, const std::vector<std::string>& n, NameSource source) {
+  if (TrimView(fn).empty()) return false;
+  if (source == NameSource::Fn) return true;
+  const std::string family = NamePart(n, 0), given = GivenNames(n);
+  if (family.empty() || given.empty()) return true;
+  const size_t comma = fn.find(',');
+  if (comma == std::string_view::npos || TrimView(fn.substr(0, comma)) != family) return false;
+  // The given names as written, too: a comma escaped in them (as the card
+  // writer escapes "Smith, John, Jr.") is the name's own.
+  const std::string_view fnGiven = TrimView(fn.substr(comma + 1));
+  return fnGiven == given || fnGiven == JoinNonEmpty({Component(n, 1), Component(n, 2)}, " ");
+}
+
+// Builds the contact of one card from its properties; false, with the
+// fault, when the card cannot be read.
+bool CardToContact(std::vector<Property>& props, size_t count, std::string_view keptLines, int beginLine,
+                   const std::string& file, const VcardReadOptions& options,
+                   const std::function<void(Contact&&)>& take, CardFault& fault) {
+  const std::vector<NoteSource>& noteFrom = options.noteFrom;
   Contact c;
   c.where = Where(file, beginLine);
   std::string org;
   int bestPreference = NoPreference + 1;
   size_t chosenPhone = count, chosenAddress = count, nIndex = count;
+  std::string fn;
   bool ok = true;
   std::vector<const std::string*> values(count);  // the UTF-8 value of each property read
   for (size_t i = 0; i < count; ++i) {
     Property& p = props[i];
     if (!p.known || p.known->kind == Kind::Data || p.known->kind == Kind::Card) continue;
-    if (MakeValueText(p, file, errors)) values[i] = &p.value;
+    if (MakeValueText(p, fault)) values[i] = &p.value;
     if (!values[i]) {
       ok = false;
       continue;
@@ -611,10 +656,10 @@ void CardToContact(std::vector<Property>& props, size_t count, std::string_view 
     const std::string& value = *values[i];
     switch (p.known->kind) {
       case Kind::Fn:
-        if (TrimView(c.name).empty()) c.name = OneLine(Unescaped(value));
+        if (TrimView(fn).empty()) fn = OneLine(Unescaped(value));
         break;
       case Kind::N:
-        if (nIndex == count) nIndex = i;  // read only when the card has no FN
+        if (nIndex == count) nIndex = i;
         break;
       case Kind::Adr:
         if (chosenAddress == count) {
@@ -653,17 +698,21 @@ void CardToContact(std::vector<Property>& props, size_t count, std::string_view 
         break;
     }
   }
-  if (!ok) return;
-  if (TrimView(c.name).empty() && nIndex < count) {
-    const std::vector<std::string> parts = Components(*values[nIndex]);
-    const std::string given = JoinNonEmpty({Component(parts, 1), Component(parts, 2)}, " ");
-    c.name = JoinNonEmpty({Component(parts, 0), given}, ", ");
-  }
+  if (!ok) return false;
+  std::vector<std::string> n;
+  if (nIndex < count) n = Components(*values[nIndex]);
+  c.name = CardName(fn, n, options.name);
   const bool nameFromOrg = TrimView(c.name).empty();
   if (nameFromOrg) c.name = org;
   if (TrimView(c.name).empty()) {
-    errors.push_back(c.where + ": the card has no name (no FN, N or ORG)");
-    return;
+    fault.Set(beginLine, "the card has no name (no FN, N or ORG)");
+    return false;
+  }
+  if (!NameTakesFn(fn, n, options.name)) {
+    // A name made from N leaves out its titles: they are reported.
+    for (const auto& [part, label] : {std::pair{size_t{3}, "prefix"}, std::pair{size_t{4}, "suffix"}}) {
+      if (const std::string t = NamePart(n, part); !t.empty()) c.notKept.push_back(std::string("N (") + label + ") " + t);
+    }
   }
 
   // What no field keeps: the lines a card written anew can keep, and the
@@ -701,9 +750,15 @@ void CardToContact(std::vector<Property>& props, size_t count, std::string_view 
     }
   }
   take(std::move(c));
+  return true;
 }
 
 }  // namespace
+
+std::string CardName(std::string_view fn, const std::vector<std::string>& n, NameSource source) {
+  if (NameTakesFn(fn, n, source)) return std::string(fn);
+  return JoinNonEmpty({NamePart(n, 0), GivenNames(n)}, ", ");
+}
 
 bool LooksLikeVcard(std::string_view text) {
   size_t at = 0;
@@ -716,16 +771,34 @@ bool LooksLikeVcard(std::string_view text) {
   return false;
 }
 
-void ReadVcards(LineReader& lines, const std::string& file, const std::vector<NoteSource>& noteFrom,
-                const std::function<void(Contact&&)>& take, Messages& errors) {
+void ReadVcards(LineReader& lines, const std::string& file, const VcardReadOptions& options,
+                const std::function<void(Contact&&)>& take, Messages& skipped) {
   bool inCard = false;
   int beginLine = 0;
+  int cardNumber = 0;      // the cards of the file so far, counted from 1
+  CardFault fault;         // of the card being read
   bool afterBase64 = false;  // vCard 2.1 lets base64 data run on unindented lines
   bool version21 = false;
   std::vector<Property> props;
   size_t count = 0;        // the properties of the card so far (props holds spares)
   std::string keptLines;   // the lines of the card's properties that a card written anew keeps
-  auto unclosed = [&] { errors.push_back(Where(file, beginLine) + ": the card has no END:VCARD"); };
+  auto skipCard = [&] {
+    std::string m = Where(file, fault.line) + ": " + fault.reason + "; card " + std::to_string(cardNumber);
+    if (fault.line != beginLine) m += " (from line " + std::to_string(beginLine) + ")";
+    skipped.push_back(m + " skipped");
+  };
+  auto endCard = [&] {
+    if (fault.reason.empty()) CardToContact(props, count, keptLines, beginLine, file, options, take, fault);
+    if (!fault.reason.empty()) skipCard();
+    inCard = false;
+  };
+  auto unclosed = [&] {
+    fault.Set(beginLine, "the card has no END:VCARD");
+    skipCard();
+  };
+  auto outside = [&](int number) {
+    skipped.push_back(Where(file, number) + ": text outside a card (no BEGIN:VCARD before it) skipped");
+  };
 
   // One logical line: the unfolded content line and the number of its first
   // line.
@@ -735,6 +808,8 @@ void ReadVcards(LineReader& lines, const std::string& file, const std::vector<No
       if (inCard) unclosed();
       inCard = true;
       beginLine = number;
+      ++cardNumber;
+      fault = CardFault{};
       count = 0;
       keptLines.clear();
       afterBase64 = false;
@@ -742,22 +817,22 @@ void ReadVcards(LineReader& lines, const std::string& file, const std::vector<No
       return;
     }
     if (!inCard) {
-      if (!line.empty()) errors.push_back(Where(file, number) + ": text outside a card (no BEGIN:VCARD before it)");
+      if (!line.empty()) outside(number);
       return;
     }
     if (EqualsNoCase(line, CardEnd)) {
-      CardToContact(props, count, keptLines, beginLine, file, noteFrom, take, errors);
-      inCard = false;
+      endCard();
       return;
     }
     if (line.empty()) {
       afterBase64 = false;
       return;
     }
+    if (!fault.reason.empty()) return;  // the card is skipped: the rest of it is not looked at
     if (props.size() <= count) props.resize(count + 1);
     Property& p = props[count];
     if (!ParseProperty(text, number, p)) {
-      if (!afterBase64) errors.push_back(Where(file, number) + ": not a vCard property (no \":\" after its name)");
+      if (!afterBase64) fault.Set(number, "not a vCard property (no \":\" after its name)");
       return;
     }
     if (p.known && p.known->name == "VERSION") version21 = TrimView(p.value) == "2.1";
@@ -771,17 +846,36 @@ void ReadVcards(LineReader& lines, const std::string& file, const std::vector<No
     if (!written) keptLines += text;
     ++count;
   };
+  // A line too long to be held: the card it is in cannot be read.
+  auto tooLong = [&](int number) {
+    const std::string why = "a line longer than " + std::to_string(MaxLineBytes) + " bytes";
+    if (inCard) {
+      fault.Set(number, why);
+    } else {
+      skipped.push_back(Where(file, number) + ": " + why + " outside a card skipped");
+    }
+  };
 
   // Unfolding: a line that begins with a blank or a tab continues the one
   // before (the blank goes, except in vCard 2.1, where folding happened at
   // white space that belongs to the value); a quoted-printable value whose
-  // line ends in "=" continues on the next line.
+  // line ends in "=" continues on the next line. The lines that continue a
+  // line too long to be held go with it.
   std::string logical;
   int logicalLine = 0;
-  bool have = false, quotedPrintable = false, softBreak = false;
+  bool have = false, quotedPrintable = false, softBreak = false, dropping = false;
   Line l;
   while (lines.Next(l)) {
     const bool folded = !l.text.empty() && (l.text[0] == ' ' || l.text[0] == '\t');
+    if (l.tooLong) {
+      if (have && !softBreak) process(logical, logicalLine);
+      tooLong(l.number);
+      have = softBreak = false;
+      dropping = true;
+      continue;
+    }
+    if (dropping && folded) continue;
+    dropping = false;
     if (have && softBreak) {
       logical += l.text;
     } else if (have && folded) {
@@ -800,10 +894,10 @@ void ReadVcards(LineReader& lines, const std::string& file, const std::vector<No
   if (inCard) unclosed();
 }
 
-void ReadVcards(std::string_view text, const std::string& file, const std::vector<NoteSource>& noteFrom,
-                std::vector<Contact>& contacts, Messages& errors) {
+void ReadVcards(std::string_view text, const std::string& file, const VcardReadOptions& options,
+                std::vector<Contact>& contacts, Messages& skipped) {
   LineReader lines(text);
-  ReadVcards(lines, file, noteFrom, [&contacts](Contact&& c) { contacts.push_back(std::move(c)); }, errors);
+  ReadVcards(lines, file, options, [&contacts](Contact&& c) { contacts.push_back(std::move(c)); }, skipped);
 }
 
 }  // namespace txport

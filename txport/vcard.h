@@ -50,22 +50,47 @@ std::string VcardOf(const DirectoryRecord& entry, std::string_view uid, const Pr
 // note (the first that the contact has, in the order given).
 enum class NoteSource { Org, Email, Url, Birthday, Title, OtherPhone };
 
+// Where the entry's name of a card (or a CSV row) comes from.
+enum class NameSource {
+  // The directory's order, "Family, Given Additional", from a structured
+  // name (N) that has both a family and a given name, unless FN already
+  // reads so (then FN as it stands: the cards written from a directory come
+  // back as they were); otherwise FN.
+  FamilyGiven,
+  Fn,  // FN as it stands (N only when the card has no FN)
+};
+
+struct VcardReadOptions {
+  std::vector<NoteSource> noteFrom;
+  NameSource name = NameSource::FamilyGiven;
+};
+
+// The entry's name of a card from its FN (unescaped; empty when it has none)
+// and the components of its N (Family;Given;Additional;Prefixes;Suffixes,
+// escapes undone; empty when it has none). The prefixes and suffixes do not
+// go into a name made from N ("Dr." and "Jr." are reported as not kept).
+std::string CardName(std::string_view fn, const std::vector<std::string>& n, NameSource source);
+
 // Reads the cards of a vCard text (already UTF-8, see PrepareInput): folded
 // lines, escapes, QUOTED-PRINTABLE and CHARSET= values, grouped properties
-// (item1.TEL), several cards. Each card gives one contact: FN (else N as
-// "Family, Given", else ORG), the first ADR (street lines, then "locality,
-// region code", then country), the preferred or else the first TEL,
-// X-TELOX-PHONE, NOTE (else the sources asked for), UID, X-TELOX-RECORD;
-// every other property with something a person wrote (other numbers and
-// addresses, EMAIL, ORG, TITLE, BDAY, URL ...) is listed in notKept, and the
-// lines of all properties the card writer does not write in otherLines. A
-// card that cannot be read gives a message in `errors` and no contact.
-void ReadVcards(std::string_view text, const std::string& file, const std::vector<NoteSource>& noteFrom,
-                std::vector<Contact>& contacts, Messages& errors);
+// (item1.TEL), several cards. Each card gives one contact: its name
+// (CardName, else ORG), the first ADR (street lines, then "locality, region
+// code", then country), the preferred or else the first TEL, X-TELOX-PHONE,
+// NOTE (else the sources asked for), UID, X-TELOX-RECORD; every other
+// property with something a person wrote (other numbers and addresses, EMAIL,
+// ORG, TITLE, BDAY, URL ...) is listed in notKept, and the lines of all
+// properties the card writer does not write in otherLines.
+// A card that cannot be read (a line longer than MaxLineBytes, a value that
+// is not valid in its character set, a line that is no property, no name, no
+// END:VCARD) gives no contact and one message in `skipped`, which names the
+// card by its number in the file and its line; so does text outside a card.
+// The other cards are read on.
+void ReadVcards(std::string_view text, const std::string& file, const VcardReadOptions& options,
+                std::vector<Contact>& contacts, Messages& skipped);
 // The same from lines read in pieces, each contact handed to `take` as soon
 // as its card ends.
-void ReadVcards(LineReader& lines, const std::string& file, const std::vector<NoteSource>& noteFrom,
-                const std::function<void(Contact&&)>& take, Messages& errors);
+void ReadVcards(LineReader& lines, const std::string& file, const VcardReadOptions& options,
+                const std::function<void(Contact&&)>& take, Messages& skipped);
 
 // True when the text looks like a vCard file (its first line that is not
 // blank is BEGIN:VCARD).

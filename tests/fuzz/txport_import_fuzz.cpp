@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text;
   if (txport::PrepareInput(bytes, "in", "", text, messages)) {
     std::vector<txport::Contact> contacts;
-    txport::ReadVcards(text, "in", {txport::NoteSource::Org, txport::NoteSource::Email}, contacts, messages);
-    txport::ReadCsvContacts(text, "in", txport::CsvOptions{}, contacts, messages);
+    txport::ReadVcards(text, "in", {{txport::NoteSource::Org, txport::NoteSource::Email}}, contacts, messages);
+    txport::ReadCsvContacts(text, "in", txport::CsvOptions{}, contacts, messages, messages);
     for (const txport::Contact& c : contacts) txport::ChangeReport(txport::EntryOf(c));
   }
   std::ofstream(LogFile(), std::ios::binary | std::ios::trunc)

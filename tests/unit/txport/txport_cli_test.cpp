@@ -203,8 +203,9 @@ TEST_F(TxportTest, BadInputLeavesTheDirectoryUnchanged) {
   } cases[] = {
       {"a card without END:VCARD", "in.vcf", "BEGIN:VCARD\nFN:A\n", {}, ":1: the card has no END:VCARD"},
       {"a card with no name", "in.vcf", "BEGIN:VCARD\nTEL:1\nEND:VCARD\n", {}, ":1: the card has no name"},
-      {"a 10 MB line", "in.csv", "Name\n" + std::string(10 << 20, 'x') + "\n", {},
-       ":2: a line longer than 1048576 bytes"},
+      {"a 10 MB line in its only card", "in.vcf", "BEGIN:VCARD\nNOTE:" + std::string(10 << 20, 'x') + "\nEND:VCARD\n",
+       {}, ":2: a line longer than 1048576 bytes; card 1 (from line 1) skipped\ntxport: " + File("in.vcf") +
+       ": nothing in it could be read"},
       {"invalid UTF-8", "in.csv", "Name\nAndr\xE9\n", {}, ":2: not valid UTF-8"},
       {"a NUL byte", "in.csv", std::string("Name\nA\0B\n", 9), {}, ":2: a NUL byte"},
       {"an unclosed quote", "in.csv", "Name\n\"Ann\nBob\n", {}, ":2: a quoted field that is never closed"},

@@ -49,6 +49,7 @@ struct Read {
   std::vector<std::vector<std::string>> entries;
   std::vector<std::vector<std::string>> changes;
   Messages errors;
+  Messages skipped;
 };
 Read ReadRows(const std::string& text, const txport::ColumnMap& map = {}, bool header = true,
               std::vector<txport::NoteSource> noteFrom = {}) {
@@ -56,7 +57,7 @@ Read ReadRows(const std::string& text, const txport::ColumnMap& map = {}, bool h
   Read r;
   PrefixTexts prefixes;
   prefixes[1] = "9,";
-  txport::ReadCsvContacts(text, "t.csv", {map, header, noteFrom}, contacts, r.errors);
+  txport::ReadCsvContacts(text, "t.csv", {map, header, noteFrom}, contacts, r.errors, r.skipped);
   for (const txport::Contact& c : contacts) {
     const txport::NewEntry e = txport::EntryOf(c, prefixes);
     r.changes.push_back(e.changes);
@@ -90,12 +91,16 @@ TEST(CsvImport, CommonExports) {
        ",Bob,J,Builder,,Acme,1 Work Rd,Worktown,CA,90001,USA,,,555-0001,555-0002,555-0003,\"multi\nline note\"\n",
        {},
        {"Builder, Bob J", "1 Work Rd", "Worktown, CA 90001", "USA", "555-0003", "multi / line note"}},
-      {"display name and split home address",
+      {"display name, the family and given names in the directory's order, split home address",
        "First Name,Last Name,Display Name,Work Phone,Home Address,Home Address 2,Home City,Home State,"
        "Home ZipCode,Home Country,Notes\n"
        "Eve,Adams,Dr. Eve Adams,555-9,3 Elm,Flat 2,Oxford,,OX1,UK,\n",
        {},
-       {"Dr. Eve Adams", "3 Elm", "Flat 2", "Oxford, OX1, UK", "555-9", ""}},
+       {"Adams, Eve", "3 Elm", "Flat 2", "Oxford, OX1, UK", "555-9", ""}},
+      {"a display name in the directory's order already stays as it is",
+       "First Name,Last Name,Display Name\nEve,Adams,\"Adams,Eve\"\n",
+       {},
+       {"Adams,Eve", "", "", "", "", ""}},
       {"--map for other columns",
        "Who,Tel,Remark\nZed,123,hi\n",
        {{"Name", "who"}, {"phone", "TEL"}, {"NOTE", "Remark"}},
@@ -108,6 +113,10 @@ TEST(CsvImport, CommonExports) {
        "Name,Address1,Address2,Address3,Phone,Stored phone,Note\r\nAcme,,,,555-7,A555,\r\n",
        {},
        {"Acme", "", "", "", "555-7", ""}},
+      {"our export with Phone emptied takes the stored number",
+       "Name,Address1,Address2,Address3,Phone,Stored phone,Note\r\nAcme,,,,,555-8,\r\n",
+       {},
+       {"Acme", "", "", "", "555-8", ""}},
       {"a company without a person",
        "First Name,Last Name,Organization Name,Phone 1 - Value\n,,Acme Ltd,555\n",
        {},
@@ -157,29 +166,40 @@ TEST(CsvImport, WhatNoFieldKeepsIsListedOrGoesToTheNote) {
                                                      "Birthday 1970-01-02"}));
 }
 
+TEST(CsvImport, SeveralValuesInACellKeepTheFirst) {
+  const Read r = ReadRows("Name,Phone 1 - Label,Phone 1 - Value\nAnn,Mobile,555-0101 ::: +86 139 0000 1111 ::: 7\n");
+  ASSERT_EQ(r.entries.size(), 1u);
+  EXPECT_EQ(r.entries[0][4], "555-0101");
+  EXPECT_EQ(r.changes[0], (std::vector<std::string>{"not kept: Phone 1 - Value +86 139 0000 1111; Phone 1 - Value 7"}));
+}
+
 TEST(CsvImport, BadRows) {
+  // A row that cannot be read is skipped and the others are read on; what
+  // stops the reading of the whole file is an error.
   struct {
     const char* name;
     std::string text;
     txport::ColumnMap map;
     size_t good;
     Messages errors;
+    Messages skipped;
   } cases[] = {
-      {"more fields than the header", "Name,Phone\nA,1,extra\nB,2\n", {}, 1,
-       {"t.csv:2: the row has 3 fields, the header 2"}},
-      {"no name column", "Foo,Bar\n1,2\n", {}, 0, {"t.csv:1: no column for the name (use --map Name=COLUMN)"}},
-      {"a row without a name", "Name,Phone\n,555\n\n,\nC,3\n", {}, 1, {"t.csv:2: the row has no name"}},
-      {"invalid UTF-8", "Name\nAndr\xE9\n", {}, 0,
-       {"t.csv:2: not valid UTF-8 (name the character set with --charset)"}},
-      {"--map to a missing column", "Name\nA\n", {{"Phone", "Tel"}}, 0, {"t.csv:1: no column Tel for --map Phone"}},
+      {"more fields than the header", "Name,Phone\nA,1,extra\nB,2\n", {}, 1, {},
+       {"t.csv:2: the row has 3 fields, the header 2; skipped"}},
+      {"no name column", "Foo,Bar\n1,2\n", {}, 0, {"t.csv:1: no column for the name (use --map Name=COLUMN)"}, {}},
+      {"a row without a name", "Name,Phone\n,555\n\n,\nC,3\n", {}, 1, {}, {"t.csv:2: the row has no name; skipped"}},
+      {"invalid UTF-8", "Name\nAndr\xE9\nBea\n", {}, 1, {},
+       {"t.csv:2: not valid UTF-8 (name the character set with --charset); skipped"}},
+      {"--map to a missing column", "Name\nA\n", {{"Phone", "Tel"}}, 0, {"t.csv:1: no column Tel for --map Phone"}, {}},
       {"--map of no field", "Name\nA\n", {{"Fax", "Name"}}, 0,
-       {"--map: Fax is not a field (Name, Address1, Address2, Address3, Phone, Note)"}},
+       {"--map: Fax is not a field (Name, Address1, Address2, Address3, Phone, Note)"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Read r = ReadRows(c.text, c.map);
     EXPECT_EQ(r.entries.size(), c.good);
     EXPECT_EQ(r.errors, c.errors);
+    EXPECT_EQ(r.skipped, c.skipped);
   }
 }
 

@@ -192,9 +192,10 @@ TEST_F(OracleTest, AbooksOwnVcardAndCsvImport) {
     return entries;
   };
   using E = std::vector<std::vector<std::string>>;
-  EXPECT_EQ(fields("V.DIR"), (E{{"J\x81rgen M\x81ller", "Hauptstra\xE1" "e 5", "Berlin, 10115", "Deutschland",
+  // abook's cards have a structured name: the directory's order.
+  EXPECT_EQ(fields("V.DIR"), (E{{"M\x81ller, J\x81rgen", "Hauptstra\xE1" "e 5", "Berlin, 10115", "Deutschland",
                                  "+49 30 1234567", "R\x81" "ckruf"},
-                                {"Ann Example", "12 Demo Street", "Springfield, IL 62701", "", "555-0100", ""}}));
+                                {"Example, Ann", "12 Demo Street", "Springfield, IL 62701", "", "555-0100", ""}}));
   EXPECT_EQ(fields("C.DIR"), (E{{"J\x81rgen M\x81ller", "Hauptstra\xE1" "e 5", "Berlin 10115", "Deutschland",
                                  "+49 30 1234567", "R\x81" "ckruf"},
                                 {"Ann Example", "12 Demo Street", "Springfield IL 62701", "", "555-0100", ""}}));

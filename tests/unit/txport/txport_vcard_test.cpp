@@ -101,10 +101,11 @@ struct Read {
   std::vector<std::vector<std::string>> changes;
   Messages errors;
 };
-Read ReadCards(const std::string& text, std::vector<NoteSource> noteFrom = {}) {
+Read ReadCards(const std::string& text, std::vector<NoteSource> noteFrom = {},
+               txport::NameSource name = txport::NameSource::FamilyGiven) {
   std::vector<Contact> contacts;
   Read r;
-  txport::ReadVcards(text, "t.vcf", noteFrom, contacts, r.errors);
+  txport::ReadVcards(text, "t.vcf", {noteFrom, name}, contacts, r.errors);
   for (const Contact& c : contacts) {
     const txport::NewEntry e = txport::EntryOf(c);
     std::vector<std::string> fields;
@@ -135,7 +136,7 @@ TEST(VcardImport, Rfc6350Example) {
       {NoteSource::Org});
   ASSERT_EQ(r.errors, Messages{});
   ASSERT_EQ(r.entries.size(), 1u);
-  EXPECT_EQ(r.entries[0], (std::vector<std::string>{"Simon Perreault", "Suite D2-630", "2875 Laurier",
+  EXPECT_EQ(r.entries[0], (std::vector<std::string>{"Perreault, Simon", "Suite D2-630", "2875 Laurier",
                                                      "Quebec, QC G1V 2M2, Canada", "+1-418-656-9254;ext=102",
                                                      "Viagenie"}));
 }
@@ -188,7 +189,7 @@ TEST(VcardImport, PhoneStyleVersion30WithGroups) {
       "END:VCARD\n");
   ASSERT_EQ(r.errors, Messages{});
   ASSERT_EQ(r.entries.size(), 1u);
-  EXPECT_EQ(r.entries[0], (std::vector<std::string>{"J\u00FCrgen M\u00FCller", "Hauptstra\u00DFe 5",
+  EXPECT_EQ(r.entries[0], (std::vector<std::string>{"M\u00FCller, J\u00FCrgen", "Hauptstra\u00DFe 5",
                                                      "Berlin, 10115", "Deutschland", "+49 30 1234567",
                                                      "R\u00FCckruf / bis Freitag"}));
   EXPECT_EQ(r.changes[0], std::vector<std::string>{"not kept: TEL (cell,voice) +49 170 7654321"});
@@ -216,7 +217,7 @@ TEST(VcardImport, Version21QuotedPrintableAndCharsets) {
       "END:VCARD\r\n");
   ASSERT_EQ(r.errors, Messages{});
   ASSERT_EQ(r.entries.size(), 2u);
-  EXPECT_EQ(r.entries[0], (std::vector<std::string>{"Lukasz Nowak", "ul. Zurawia 7", "m. 12",
+  EXPECT_EQ(r.entries[0], (std::vector<std::string>{"Nowak, Lukasz", "ul. Zurawia 7", "m. 12",
                                                      "Warszawa, 00-503, Polska", "+48 22 555 01 02",
                                                      "Kolega z pracy, bardzo dlugi opi"}));
   EXPECT_EQ(r.changes[0], (std::vector<std::string>{"\u0141 as L", "\u017B as Z", "\u0142 as l",
@@ -250,7 +251,51 @@ TEST(VcardImport, WhatNoFieldHoldsIsListedKeptOrPutInTheNote) {
   EXPECT_EQ(r.changes[0], std::vector<std::string>{"not kept: TEL (work) 555-1; EMAIL ann@example.org"});
 }
 
-TEST(VcardImport, BadCards) {
+TEST(VcardImport, StructuredNamesInTheDirectorysOrder) {
+  using txport::NameSource;
+  struct {
+    const char* name;
+    std::string lines;  // of the card, between BEGIN and END
+    NameSource source;
+    std::string want;
+    std::vector<std::string> changes;
+  } cases[] = {
+      {"family and given", "FN:Bj\u00F6rn \u00C5ngstr\u00F6m\nN:\u00C5ngstr\u00F6m;Bj\u00F6rn;;;\n",
+       NameSource::FamilyGiven, "\u00C5ngstr\u00F6m, Bj\u00F6rn", {}},
+      {"--name fn", "FN:Bj\u00F6rn \u00C5ngstr\u00F6m\nN:\u00C5ngstr\u00F6m;Bj\u00F6rn;;;\n", NameSource::Fn,
+       "Bj\u00F6rn \u00C5ngstr\u00F6m", {}},
+      {"no N", "FN:Bj\u00F6rn \u00C5ngstr\u00F6m\n", NameSource::FamilyGiven, "Bj\u00F6rn \u00C5ngstr\u00F6m", {}},
+      {"middle names, several values, titles reported",
+       "FN:Dr. Martin Luther King Jr.\nN:King;Martin;Luther,Paul;Dr.;Jr.\n", NameSource::FamilyGiven,
+       "King, Martin Luther Paul", {"not kept: N (prefix) Dr.; N (suffix) Jr."}},
+      {"a family name only", "FN:Cher Sarkisian\nN:Sarkisian;;;;\n", NameSource::FamilyGiven, "Cher Sarkisian", {}},
+      {"an organisation's card: N empty", "FN:Acme Ltd\nN:;;;;\nORG:Acme\n", NameSource::FamilyGiven, "Acme Ltd",
+       {"not kept: ORG Acme"}},
+      {"no FN: N as it is", "N:Howes;Tim;;;\n", NameSource::Fn, "Howes, Tim", {}},
+      // The cards of our own export come back with their names as they were.
+      {"our card: no blank after the comma", "FN:Smith\\,John\nN:Smith;John;;;\n", NameSource::FamilyGiven,
+       "Smith,John", {}},
+      {"our card: a comma in the given names", "FN:Smith\\, John\\, Jr.\nN:Smith;John\\, Jr.;;;\n",
+       NameSource::FamilyGiven, "Smith, John, Jr.", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read r = ReadCards("BEGIN:VCARD\nVERSION:3.0\n" + c.lines + "END:VCARD\n", {}, c.source);
+    ASSERT_EQ(r.errors, Messages{});
+    ASSERT_EQ(r.entries.size(), 1u);
+    EXPECT_EQ(r.entries[0][0], c.want);
+    EXPECT_EQ(r.changes[0], c.changes);
+  }
+  // The entry's card has the card's N again.
+  EXPECT_NE(txport::VcardOf(Record({"\x8Fngstr\x94m, Bj\x94rn"}), "u", PrefixTexts{})
+                .find("\r\nN:\u00C5ngstr\u00F6m;Bj\u00F6rn;;;\r\n"),
+            std::string::npos);
+}
+
+TEST(VcardImport, BadCardsAreSkippedByTheirPlace) {
+  // Each case has a good card after the bad one: it is read.
+  const std::string good = "BEGIN:VCARD\nFN:Good\nEND:VCARD\n";
+  const std::string photo = "PHOTO;ENCODING=b:" + std::string(txport::MaxLineBytes, 'Q') + "\n";
   struct {
     const char* name;
     std::string text;
@@ -258,17 +303,22 @@ TEST(VcardImport, BadCards) {
     Messages errors;
   } cases[] = {
       {"no END:VCARD", "BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\nEND:VCARD\nBEGIN:VCARD\nFN:C\n", 1,
-       {"t.vcf:1: the card has no END:VCARD", "t.vcf:6: the card has no END:VCARD"}},
-      {"no name", "BEGIN:VCARD\nVERSION:4.0\nTEL:1\nFN:  \nEND:VCARD\n", 0,
-       {"t.vcf:1: the card has no name (no FN, N or ORG)"}},
-      {"invalid UTF-8", "BEGIN:VCARD\nFN:Andr\xE9\nEND:VCARD\n", 0,
-       {"t.vcf:2: FN is not valid UTF-8 (name the character set with --charset)"}},
-      {"an unknown character set", "BEGIN:VCARD\nFN;CHARSET=X-NONE:A\nEND:VCARD\n", 0,
-       {"t.vcf:2: FN is not readable as X-NONE"}},
+       {"t.vcf:1: the card has no END:VCARD; card 1 skipped", "t.vcf:6: the card has no END:VCARD; card 3 skipped"}},
+      {"no name", "BEGIN:VCARD\nVERSION:4.0\nTEL:1\nFN:  \nEND:VCARD\n" + good, 1,
+       {"t.vcf:1: the card has no name (no FN, N or ORG); card 1 skipped"}},
+      {"invalid UTF-8", good + "BEGIN:VCARD\nFN:Andr\xE9\nEND:VCARD\n" + good, 2,
+       {"t.vcf:5: FN is not valid UTF-8 (name the character set with --charset); card 2 (from line 4) skipped"}},
+      {"an unknown character set", "BEGIN:VCARD\nFN;CHARSET=X-NONE:A\nEND:VCARD\n" + good, 1,
+       {"t.vcf:2: FN is not readable as X-NONE; card 1 (from line 1) skipped"}},
       {"text outside a card", "hello\nBEGIN:VCARD\nFN:A\nEND:VCARD\n", 1,
-       {"t.vcf:1: text outside a card (no BEGIN:VCARD before it)"}},
-      {"a line that is no property", "BEGIN:VCARD\nFN:A\ngarbage\nEND:VCARD\n", 1,
-       {"t.vcf:3: not a vCard property (no \":\" after its name)"}},
+       {"t.vcf:1: text outside a card (no BEGIN:VCARD before it) skipped"}},
+      {"a line that is no property", "BEGIN:VCARD\nFN:A\ngarbage\nEND:VCARD\n" + good, 1,
+       {"t.vcf:3: not a vCard property (no \":\" after its name); card 1 (from line 1) skipped"}},
+      {"a photo line past the limit, its folded lines after it",
+       "BEGIN:VCARD\nFN:A\n" + photo + " QQQQ\n QQ\nEND:VCARD\n" + good, 1,
+       {"t.vcf:3: a line longer than 1048576 bytes; card 1 (from line 1) skipped"}},
+      {"a line past the limit outside a card", photo + good, 1,
+       {"t.vcf:1: a line longer than 1048576 bytes outside a card skipped"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
