@@ -891,7 +891,7 @@ void ReadVcards(LineReader& lines, const std::string& file, const VcardReadOptio
     if (softBreak) logical.pop_back();
   }
   if (have) process(logical, logicalLine);
-  if (inCard) unclosed();
+  if (inCard && lines.Error().empty()) unclosed();  // a file read no further says so itself
 }
 
 void ReadVcards(std::string_view text, const std::string& file, const VcardReadOptions& options,

@@ -232,6 +232,99 @@ TEST_F(TxportTest, BadInputLeavesTheDirectoryUnchanged) {
   }
 }
 
+TEST_F(TxportTest, ACardThatCannotBeReadIsSkippedAndTheRestComeIn) {
+  const std::string photo = "PHOTO;ENCODING=b:" + std::string(2 << 20, 'Q') + "\n";
+  const std::string cards = "BEGIN:VCARD\nFN:Ann Lee\nN:Lee;Ann;;;\nEND:VCARD\n"      // lines 1-4
+                            "BEGIN:VCARD\nFN:Big\n" + photo + "END:VCARD\n"            // 5-8
+                            "BEGIN:VCARD\nFN:Bad\nNOTE:caf\xE9\nEND:VCARD\n"           // 9-12
+                            "BEGIN:VCARD\nFN:Cy\nEND:VCARD\n";
+  dir_.Write("in.vcf", cards);
+  std::filesystem::create_directory(File("cards"));
+  dir_.Write("cards/a.vcf", "BEGIN:VCARD\nFN:Ann Lee\nN:Lee;Ann;;;\nEND:VCARD\n");
+  dir_.Write("cards/b.vcf", "BEGIN:VCARD\nFN:Big\n" + photo + "END:VCARD\n");
+  dir_.Write("cards/c.vcf", std::string("BEGIN:VCARD\nFN:N\0L\nEND:VCARD\n", 28));
+  dir_.Write("cards/d.vcf", "BEGIN:VCARD\nFN:Cy\nEND:VCARD\n");
+  const std::string tooLong = ": a line longer than 1048576 bytes; card ";
+  struct {
+    const char* name;
+    std::string operand, input;
+    std::string report;  // before the summary
+  } cases[] = {
+      {"a file", File("in.vcf"), "",
+       "txport: " + File("in.vcf") + ":7" + tooLong + "2 (from line 5) skipped\n"
+       "txport: " + File("in.vcf") + ":11: NOTE is not valid UTF-8 (name the character set with --charset); "
+       "card 3 (from line 9) skipped\n"},
+      {"standard input", "-", cards,
+       "txport: standard input:7" + tooLong + "2 (from line 5) skipped\n"
+       "txport: standard input:11: NOTE is not valid UTF-8 (name the character set with --charset); "
+       "card 3 (from line 9) skipped\n"},
+      {"a folder of cards", File("cards"), "",
+       "txport: " + File("cards/b.vcf") + ":3" + tooLong + "1 (from line 1) skipped\n"
+       "txport: " + File("cards/c.vcf") + ":2: a NUL byte; this is not a text file; the file is skipped\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("HOME.DIR", demo_);
+    const Result r = Txport({"import", c.operand, "-d", File("HOME.DIR")}, c.input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.report + "txport: " + File("HOME.DIR") + ": 2 entries added, 33 in all, 2 skipped\n");
+    DirectoryRecord ann, cy;
+    ann.SetField(1, "Lee, Ann");
+    cy.SetField(1, "Cy");
+    EXPECT_EQ(dir_.Read("HOME.DIR"), demo_ + ann.Encode() + cy.Encode());
+  }
+  // --name fn: the name as FN has it.
+  const Result r = Txport({"import", File("cards/a.vcf"), "-d", File("NEW.DIR"), "--dry-run", "--name", "fn"});
+  EXPECT_EQ(r.out, "Name,Address1,Address2,Address3,Phone,Stored phone,Note\r\nAnn Lee,,,,,,\r\n");
+}
+
+TEST_F(TxportTest, QueryPrintsTheEntriesThatHoldTheText) {
+  std::string bytes = NewDirectoryHeader().Encode();
+  for (const std::vector<std::string>& fields :
+       {std::vector<std::string>{"M\x81ller, J\x81rgen", "", "", "", "A555-0143", "plumber"},
+        std::vector<std::string>{"Smith, John", "1 Mill St", "", "", "555-0100", ""},
+        std::vector<std::string>{"Acme", "", "", "", "", "ask for m\x81ller"}}) {
+    DirectoryRecord e;
+    for (size_t f = 0; f < fields.size(); ++f) e.SetField(static_cast<int>(f) + 1, fields[f]);
+    bytes += e.Encode();
+  }
+  dir_.Write("Q.DIR", bytes);
+  // Prefix A is "9,": the configuration's lines 12 to 21 are the prefixes.
+  std::string cfg = "0,0,1,0,0,0,0,0,0,0\r\n";
+  for (int i = 0; i < 10; ++i) cfg += "\"\"\r\n";
+  cfg += "\"9,\"\r\n";
+  for (int i = 0; i < 9; ++i) cfg += "\"\"\r\n";
+  dir_.Write("TELOX.CFG", cfg);
+  const std::string muller = "M\u00FCller, J\u00FCrgen\t9,555-0143\tA555-0143\n";
+  const std::string smith = "Smith, John\t555-0100\t555-0100\n";
+  const std::string acme = "Acme\t\t\n";
+  struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"m\u00FCl"}, 0, muller},  // a to z in either case, other letters as they are
+      {{"M\u00DCL"}, 1, ""},
+      {{"SMITH"}, 0, smith},
+      {{"m\u00FCller", "--all"}, 0, muller + acme},
+      {{"mill", "--all"}, 0, smith},
+      {{"9,555", "--all"}, 0, muller},  // the number as dialled
+      {{"nobody", "--all"}, 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args = {"query", File("Q.DIR")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Txport(args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+  const Result r = Txport({"query", File("NONE.DIR"), "x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "txport: " + File("NONE.DIR") + ": no such directory file\n");
+}
+
 TEST_F(TxportTest, NotADirectoryFile) {
   const std::string notOne(194, 'x');
   dir_.Write("BAD.DIR", notOne);
@@ -344,6 +437,10 @@ TEST_F(TxportTest, UsageErrors) {
       {"log", "TELOX.LOG", "--from", "13011991"},
       {"log", "TELOX.LOG", "--from", "12311991", "--to", "01011991"},
       {"log", "TELOX.LOG", "--to"},
+      {"import", "in.vcf", "-d", "A.DIR", "--name", "given"},
+      {"query", "A.DIR"},
+      {"query", "A.DIR", "x", "--bogus"},
+      {"query", "A.DIR", "\xE9"},
   };
   for (const auto& args : cases) {
     const Result r = Txport(args);
