@@ -50,7 +50,8 @@ TEST(LineReader, FileInPiecesGivesTheLinesOfMemory) {
   // Checked against literals once: the memory reader's lines.
   txport::LineReader r("\xEF\xBB\xBFone\r\n\rtwo");
   EXPECT_EQ(LinesOf(r), (std::vector<std::string>{"1:one", "2:", "3:two"}));
-  txport::LineReader longLine("ok\n" + std::string(txport::MaxLineBytes + 1, 'x') + "\r\nnext");
+  const std::string withLongLine = "ok\n" + std::string(txport::MaxLineBytes + 1, 'x') + "\r\nnext";
+  txport::LineReader longLine(withLongLine);
   EXPECT_EQ(LinesOf(longLine), (std::vector<std::string>{"1:ok", "2:(too long)", "3:next"}));
 }
 

@@ -125,6 +125,28 @@ TEST_F(OracleTest, EveryCardParsesWithVobject) {
   }
 }
 
+TEST_F(OracleTest, AStructuredNameFromVobjectComesBackWithItsFamilyAndGivenNames) {
+  if (!Have("/usr/bin/python3 -c 'import vobject'")) GTEST_SKIP() << "python3-vobject is not installed";
+  dir_.Write("make.py",
+             "import sys, vobject\n"
+             "c = vobject.vCard()\n"
+             "c.add('n').value = vobject.vcard.Name(family='\u00C5ngstr\u00F6m', given='Bj\u00F6rn', prefix='Dr.')\n"
+             "c.add('fn').value = 'Dr. Bj\u00F6rn \u00C5ngstr\u00F6m'\n"
+             "c.add('tel').value = '555-0101'\n"
+             "open(sys.argv[1], 'w', encoding='utf-8').write(c.serialize())\n");
+  dir_.Write("read.py",
+             "import sys, vobject\n"
+             "for c in vobject.readComponents(open(sys.argv[1], encoding='utf-8').read()):\n"
+             "    print(c.n.value.family + '|' + c.n.value.given + '|' + c.fn.value)\n");
+  std::string out, err;
+  ASSERT_TRUE(Shell("/usr/bin/python3 " + dir_.File("make.py") + " " + dir_.File("in.vcf"), out)) << out;
+  ASSERT_EQ(Txport({"import", dir_.File("in.vcf"), "-d", dir_.File("N.DIR")}, &err), 0) << err;
+  EXPECT_NE(err.find("\"\u00C5ngstr\u00F6m, Bj\u00F6rn\": not kept: N (prefix) Dr."), std::string::npos) << err;
+  ASSERT_EQ(Txport({"export", dir_.File("N.DIR"), "-o", dir_.File("out.vcf")}, &err), 0) << err;
+  ASSERT_TRUE(Shell("/usr/bin/python3 " + dir_.File("read.py") + " " + dir_.File("out.vcf"), out)) << out;
+  EXPECT_EQ(out, "\u00C5ngstr\u00F6m|Bj\u00F6rn|\u00C5ngstr\u00F6m, Bj\u00F6rn\n");
+}
+
 TEST_F(OracleTest, KhardListsAFolderExport) {
   if (!Have("khard --version")) GTEST_SKIP() << "khard is not installed";
   Export("vdir", "book");
