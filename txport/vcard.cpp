@@ -598,37 +598,61 @@ std::string ReportText(const std::string& text) {
   return t;
 }
 
-// A component of N with its values (apart by commas) joined by blanks and
-// the blanks trimmed: "Philip,Paul" is "Philip Paul".
-std::string NamePart(const std::vector<std::string>& n, size_t i) {
-  if (i >= n.size()) return std::string();
-  std::vector<std::string> values(1);
-  for (char ch : n[i]) {
-    if (ch == ',') values.emplace_back();
-    else values.back() += ch;
+// Appends the values of component `i` of N (apart by commas), trimmed, each
+// after a blank when `out` holds text: "Philip,Paul" gives "Philip Paul".
+// Runs for every card: nothing is copied but the values.
+void AppendNamePart(std::string& out, const std::vector<std::string>& n, size_t i) {
+  if (i >= n.size()) return;
+  const std::string_view part = n[i];
+  for (size_t at = 0; at <= part.size();) {
+    const size_t end = std::min(part.find(',', at), part.size());
+    if (const std::string_view v = TrimView(part.substr(at, end - at)); !v.empty()) {
+      if (!out.empty()) out += ' ';
+      out += v;
+    }
+    at = end + 1;
   }
-  return JoinNonEmpty(values, " ");
 }
 
-// The given names of N: given and additional names.
-std::string GivenNames(const std::vector<std::string>& n) {
-  return JoinNonEmpty({NamePart(n, 1), NamePart(n, 2)}, " ");
+std::string NamePart(const std::vector<std::string>& n, size_t i) {
+  std::string part;
+  AppendNamePart(part, n, i);
+  return part;
 }
+
+// The family name and the given names (given and additional) of N.
+struct NameOfN {
+  std::string family, given;
+  explicit NameOfN(const std::vector<std::string>& n) {
+    AppendNamePart(family, n, 0);
+    AppendNamePart(given, n, 1);
+    AppendNamePart(given, n, 2);
+  }
+};
 
 // True when the entry's name is FN as it stands: asked for, or N has no
 // family or no given name, or FN reads "Family, Given" already (blanks
 // around its first comma aside).
-bool NameTakesFn(std::string_view fn, const std::vector<std::string>& n, NameSource source) {
+bool NameTakesFn(std::string_view fn, const NameOfN& n, const std::vector<std::string>& components,
+                 NameSource source) {
   if (TrimView(fn).empty()) return false;
-  if (source == NameSource::Fn) return true;
-  const std::string family = NamePart(n, 0), given = GivenNames(n);
-  if (family.empty() || given.empty()) return true;
+  if (source == NameSource::Fn || n.family.empty() || n.given.empty()) return true;
   const size_t comma = fn.find(',');
-  if (comma == std::string_view::npos || TrimView(fn.substr(0, comma)) != family) return false;
+  if (comma == std::string_view::npos || TrimView(fn.substr(0, comma)) != n.family) return false;
   // The given names as written, too: a comma escaped in them (as the card
   // writer escapes "Smith, John, Jr.") is the name's own.
   const std::string_view fnGiven = TrimView(fn.substr(comma + 1));
-  return fnGiven == given || fnGiven == JoinNonEmpty({Component(n, 1), Component(n, 2)}, " ");
+  return fnGiven == n.given || fnGiven == JoinNonEmpty({Component(components, 1), Component(components, 2)}, " ");
+}
+
+// The name of a card as CardName gives it, FN taken over when it is the name.
+std::string TakeCardName(std::string& fn, const std::vector<std::string>& components, NameSource source,
+                         bool& fromN) {
+  const NameOfN n(components);
+  fromN = !NameTakesFn(fn, n, components, source);
+  if (!fromN) return std::move(fn);
+  if (n.family.empty() || n.given.empty()) return n.family + n.given;
+  return n.family + ", " + n.given;
 }
 
 // Builds the contact of one card from its properties; false, with the
@@ -699,16 +723,18 @@ bool CardToContact(std::vector<Property>& props, size_t count, std::string_view 
     }
   }
   if (!ok) return false;
-  std::vector<std::string> n;
-  if (nIndex < count) n = Components(*values[nIndex]);
-  c.name = CardName(fn, n, options.name);
+  static thread_local std::vector<std::string> n;  // reused card after card
+  if (nIndex < count) SplitComponents(*values[nIndex], n);
+  else n.clear();
+  bool nameFromN = false;
+  c.name = TakeCardName(fn, n, options.name, nameFromN);
   const bool nameFromOrg = TrimView(c.name).empty();
   if (nameFromOrg) c.name = org;
   if (TrimView(c.name).empty()) {
     fault.Set(beginLine, "the card has no name (no FN, N or ORG)");
     return false;
   }
-  if (!NameTakesFn(fn, n, options.name)) {
+  if (nameFromN) {
     // A name made from N leaves out its titles: they are reported.
     for (const auto& [part, label] : {std::pair{size_t{3}, "prefix"}, std::pair{size_t{4}, "suffix"}}) {
       if (const std::string t = NamePart(n, part); !t.empty()) c.notKept.push_back(std::string("N (") + label + ") " + t);
@@ -756,8 +782,9 @@ bool CardToContact(std::vector<Property>& props, size_t count, std::string_view 
 }  // namespace
 
 std::string CardName(std::string_view fn, const std::vector<std::string>& n, NameSource source) {
-  if (NameTakesFn(fn, n, source)) return std::string(fn);
-  return JoinNonEmpty({NamePart(n, 0), GivenNames(n)}, ", ");
+  std::string name(fn);
+  bool fromN = false;
+  return TakeCardName(name, n, source, fromN);
 }
 
 bool LooksLikeVcard(std::string_view text) {
