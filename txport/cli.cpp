@@ -522,9 +522,9 @@ struct InputReport {
 
 // Reads the contacts of one input file ("-" is standard input) and hands
 // each to `take`; answers how many. A vCard file in UTF-8 is read in pieces;
-// other inputs whole.
-size_t ReadContacts(const std::string& file, const ImportOptions& o, std::istream& in,
-                    const std::function<void(Contact&&)>& take, InputReport& report) {
+// other inputs whole. What the readers leave out is in report.skipped.
+size_t ReadContactsOf(const std::string& file, const ImportOptions& o, std::istream& in,
+                      const std::function<void(Contact&&)>& take, InputReport& report) {
   const std::string name = file == "-" ? "standard input" : file;
   size_t found = 0;
   auto count = [&](Contact&& c) {
@@ -567,6 +567,15 @@ size_t ReadContacts(const std::string& file, const ImportOptions& o, std::istrea
     ReadCsvContacts(text, name, o.csv, contacts, report.errors, report.skipped);
     for (Contact& c : contacts) count(std::move(c));
   }
+  return found;
+}
+
+// The same, each message of what was left out ending in "; skipped".
+size_t ReadContacts(const std::string& file, const ImportOptions& o, std::istream& in,
+                    const std::function<void(Contact&&)>& take, InputReport& report) {
+  const size_t skippedBefore = report.skipped.size();
+  const size_t found = ReadContactsOf(file, o, in, take, report);
+  for (size_t i = skippedBefore; i < report.skipped.size(); ++i) report.skipped[i] += "; skipped";
   return found;
 }
 

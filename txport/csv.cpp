@@ -348,7 +348,7 @@ void ReadCsvContacts(std::string_view text, const std::string& file, const CsvOp
     const std::string where = Where(file, rows[r].line);
     if (row.size() > width) {
       skipped.push_back(where + ": the row has " + std::to_string(row.size()) + " fields, the header " +
-                        std::to_string(width) + "; skipped");
+                        std::to_string(width));
       continue;
     }
     bool empty = true;
@@ -357,7 +357,7 @@ void ReadCsvContacts(std::string_view text, const std::string& file, const CsvOp
     bool valid = true;
     for (const std::string& f : row) valid = valid && IsValidUtf8(f);
     if (!valid) {
-      skipped.push_back(where + ": not valid UTF-8 (name the character set with --charset); skipped");
+      skipped.push_back(where + ": not valid UTF-8 (name the character set with --charset)");
       continue;
     }
 
@@ -370,7 +370,7 @@ void ReadCsvContacts(std::string_view text, const std::string& file, const CsvOp
     c.name = CardName(fn, n, o.name);
     if (Trim(c.name).empty()) c.name = cells.FirstOf(orgs);  // a company without a person
     if (Trim(c.name).empty()) {
-      skipped.push_back(where + ": the row has no name; skipped");
+      skipped.push_back(where + ": the row has no name");
       continue;
     }
     if (ownAddress) {

@@ -810,9 +810,9 @@ void ReadVcards(LineReader& lines, const std::string& file, const VcardReadOptio
   size_t count = 0;        // the properties of the card so far (props holds spares)
   std::string keptLines;   // the lines of the card's properties that a card written anew keeps
   auto skipCard = [&] {
-    std::string m = Where(file, fault.line) + ": " + fault.reason + "; card " + std::to_string(cardNumber);
+    std::string m = Where(file, fault.line) + ": card " + std::to_string(cardNumber);
     if (fault.line != beginLine) m += " (from line " + std::to_string(beginLine) + ")";
-    skipped.push_back(m + " skipped");
+    skipped.push_back(m + ": " + fault.reason);
   };
   auto endCard = [&] {
     if (fault.reason.empty()) CardToContact(props, count, keptLines, beginLine, file, options, take, fault);
@@ -824,7 +824,7 @@ void ReadVcards(LineReader& lines, const std::string& file, const VcardReadOptio
     skipCard();
   };
   auto outside = [&](int number) {
-    skipped.push_back(Where(file, number) + ": text outside a card (no BEGIN:VCARD before it) skipped");
+    skipped.push_back(Where(file, number) + ": text outside a card (no BEGIN:VCARD before it)");
   };
 
   // One logical line: the unfolded content line and the number of its first
@@ -879,7 +879,7 @@ void ReadVcards(LineReader& lines, const std::string& file, const VcardReadOptio
     if (inCard) {
       fault.Set(number, why);
     } else {
-      skipped.push_back(Where(file, number) + ": " + why + " outside a card skipped");
+      skipped.push_back(Where(file, number) + ": " + why + " outside a card");
     }
   };
 

@@ -83,8 +83,8 @@ std::string CardName(std::string_view fn, const std::vector<std::string>& n, Nam
 // A card that cannot be read (a line longer than MaxLineBytes, a value that
 // is not valid in its character set, a line that is no property, no name, no
 // END:VCARD) gives no contact and one message in `skipped`, which names the
-// card by its number in the file and its line; so does text outside a card.
-// The other cards are read on.
+// card by its line and its number in the file ("FILE:LINE: card 3 (from line
+// 20): reason"); so does text outside a card. The other cards are read on.
 void ReadVcards(std::string_view text, const std::string& file, const VcardReadOptions& options,
                 std::vector<Contact>& contacts, Messages& skipped);
 // The same from lines read in pieces, each contact handed to `take` as soon

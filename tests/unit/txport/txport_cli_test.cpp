@@ -201,10 +201,10 @@ TEST_F(TxportTest, BadInputLeavesTheDirectoryUnchanged) {
     std::vector<std::string> options;
     std::string message;  // the line of the message after "txport: FILE"
   } cases[] = {
-      {"a card without END:VCARD", "in.vcf", "BEGIN:VCARD\nFN:A\n", {}, ":1: the card has no END:VCARD"},
-      {"a card with no name", "in.vcf", "BEGIN:VCARD\nTEL:1\nEND:VCARD\n", {}, ":1: the card has no name"},
+      {"a card without END:VCARD", "in.vcf", "BEGIN:VCARD\nFN:A\n", {}, ":1: card 1: the card has no END:VCARD"},
+      {"a card with no name", "in.vcf", "BEGIN:VCARD\nTEL:1\nEND:VCARD\n", {}, ":1: card 1: the card has no name"},
       {"a 10 MB line in its only card", "in.vcf", "BEGIN:VCARD\nNOTE:" + std::string(10 << 20, 'x') + "\nEND:VCARD\n",
-       {}, ":2: a line longer than 1048576 bytes; card 1 (from line 1) skipped\ntxport: " + File("in.vcf") +
+       {}, ":2: card 1 (from line 1): a line longer than 1048576 bytes; skipped\ntxport: " + File("in.vcf") +
        ": nothing in it could be read"},
       {"invalid UTF-8", "in.csv", "Name\nAndr\xE9\n", {}, ":2: not valid UTF-8"},
       {"a NUL byte", "in.csv", std::string("Name\nA\0B\n", 9), {}, ":2: a NUL byte"},
@@ -244,22 +244,22 @@ TEST_F(TxportTest, ACardThatCannotBeReadIsSkippedAndTheRestComeIn) {
   dir_.Write("cards/b.vcf", "BEGIN:VCARD\nFN:Big\n" + photo + "END:VCARD\n");
   dir_.Write("cards/c.vcf", std::string("BEGIN:VCARD\nFN:N\0L\nEND:VCARD\n", 28));
   dir_.Write("cards/d.vcf", "BEGIN:VCARD\nFN:Cy\nEND:VCARD\n");
-  const std::string tooLong = ": a line longer than 1048576 bytes; card ";
+  const std::string tooLong = ": a line longer than 1048576 bytes; skipped\n";
   struct {
     const char* name;
     std::string operand, input;
     std::string report;  // before the summary
   } cases[] = {
       {"a file", File("in.vcf"), "",
-       "txport: " + File("in.vcf") + ":7" + tooLong + "2 (from line 5) skipped\n"
-       "txport: " + File("in.vcf") + ":11: NOTE is not valid UTF-8 (name the character set with --charset); "
-       "card 3 (from line 9) skipped\n"},
+       "txport: " + File("in.vcf") + ":7: card 2 (from line 5)" + tooLong +
+       "txport: " + File("in.vcf") + ":11: card 3 (from line 9): NOTE is not valid UTF-8 (name the character set "
+       "with --charset); skipped\n"},
       {"standard input", "-", cards,
-       "txport: standard input:7" + tooLong + "2 (from line 5) skipped\n"
-       "txport: standard input:11: NOTE is not valid UTF-8 (name the character set with --charset); "
-       "card 3 (from line 9) skipped\n"},
+       "txport: standard input:7: card 2 (from line 5)" + tooLong +
+       "txport: standard input:11: card 3 (from line 9): NOTE is not valid UTF-8 (name the character set "
+       "with --charset); skipped\n"},
       {"a folder of cards", File("cards"), "",
-       "txport: " + File("cards/b.vcf") + ":3" + tooLong + "1 (from line 1) skipped\n"
+       "txport: " + File("cards/b.vcf") + ":3: card 1 (from line 1)" + tooLong +
        "txport: " + File("cards/c.vcf") + ":2: a NUL byte; this is not a text file; the file is skipped\n"},
   };
   for (const auto& c : cases) {

@@ -185,11 +185,11 @@ TEST(CsvImport, BadRows) {
     Messages skipped;
   } cases[] = {
       {"more fields than the header", "Name,Phone\nA,1,extra\nB,2\n", {}, 1, {},
-       {"t.csv:2: the row has 3 fields, the header 2; skipped"}},
+       {"t.csv:2: the row has 3 fields, the header 2"}},
       {"no name column", "Foo,Bar\n1,2\n", {}, 0, {"t.csv:1: no column for the name (use --map Name=COLUMN)"}, {}},
-      {"a row without a name", "Name,Phone\n,555\n\n,\nC,3\n", {}, 1, {}, {"t.csv:2: the row has no name; skipped"}},
+      {"a row without a name", "Name,Phone\n,555\n\n,\nC,3\n", {}, 1, {}, {"t.csv:2: the row has no name"}},
       {"invalid UTF-8", "Name\nAndr\xE9\nBea\n", {}, 1, {},
-       {"t.csv:2: not valid UTF-8 (name the character set with --charset); skipped"}},
+       {"t.csv:2: not valid UTF-8 (name the character set with --charset)"}},
       {"--map to a missing column", "Name\nA\n", {{"Phone", "Tel"}}, 0, {"t.csv:1: no column Tel for --map Phone"}, {}},
       {"--map of no field", "Name\nA\n", {{"Fax", "Name"}}, 0,
        {"--map: Fax is not a field (Name, Address1, Address2, Address3, Phone, Note)"}, {}},

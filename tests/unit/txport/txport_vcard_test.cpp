@@ -303,22 +303,22 @@ TEST(VcardImport, BadCardsAreSkippedByTheirPlace) {
     Messages errors;
   } cases[] = {
       {"no END:VCARD", "BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\nEND:VCARD\nBEGIN:VCARD\nFN:C\n", 1,
-       {"t.vcf:1: the card has no END:VCARD; card 1 skipped", "t.vcf:6: the card has no END:VCARD; card 3 skipped"}},
+       {"t.vcf:1: card 1: the card has no END:VCARD", "t.vcf:6: card 3: the card has no END:VCARD"}},
       {"no name", "BEGIN:VCARD\nVERSION:4.0\nTEL:1\nFN:  \nEND:VCARD\n" + good, 1,
-       {"t.vcf:1: the card has no name (no FN, N or ORG); card 1 skipped"}},
+       {"t.vcf:1: card 1: the card has no name (no FN, N or ORG)"}},
       {"invalid UTF-8", good + "BEGIN:VCARD\nFN:Andr\xE9\nEND:VCARD\n" + good, 2,
-       {"t.vcf:5: FN is not valid UTF-8 (name the character set with --charset); card 2 (from line 4) skipped"}},
+       {"t.vcf:5: card 2 (from line 4): FN is not valid UTF-8 (name the character set with --charset)"}},
       {"an unknown character set", "BEGIN:VCARD\nFN;CHARSET=X-NONE:A\nEND:VCARD\n" + good, 1,
-       {"t.vcf:2: FN is not readable as X-NONE; card 1 (from line 1) skipped"}},
+       {"t.vcf:2: card 1 (from line 1): FN is not readable as X-NONE"}},
       {"text outside a card", "hello\nBEGIN:VCARD\nFN:A\nEND:VCARD\n", 1,
-       {"t.vcf:1: text outside a card (no BEGIN:VCARD before it) skipped"}},
+       {"t.vcf:1: text outside a card (no BEGIN:VCARD before it)"}},
       {"a line that is no property", "BEGIN:VCARD\nFN:A\ngarbage\nEND:VCARD\n" + good, 1,
-       {"t.vcf:3: not a vCard property (no \":\" after its name); card 1 (from line 1) skipped"}},
+       {"t.vcf:3: card 1 (from line 1): not a vCard property (no \":\" after its name)"}},
       {"a photo line past the limit, its folded lines after it",
        "BEGIN:VCARD\nFN:A\n" + photo + " QQQQ\n QQ\nEND:VCARD\n" + good, 1,
-       {"t.vcf:3: a line longer than 1048576 bytes; card 1 (from line 1) skipped"}},
+       {"t.vcf:3: card 1 (from line 1): a line longer than 1048576 bytes"}},
       {"a line past the limit outside a card", photo + good, 1,
-       {"t.vcf:1: a line longer than 1048576 bytes outside a card skipped"}},
+       {"t.vcf:1: a line longer than 1048576 bytes outside a card"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
