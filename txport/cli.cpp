@@ -45,8 +45,7 @@ const char* const Usage =
     "                     [--prefixes TELOX.CFG]\n"
     "       txport import FILE|FOLDER... -d DIRECTORY [--size N] [-f vcard|csv] [--no-header]\n"
     "                     [--map FIELD=COLUMN,...] [--note-from org,email,url,bday,title,tel]\n"
-    "                     [--charset CHARSET] [--prefixes TELOX.CFG] [--keep-duplicates]\n"
-    "                     [--dry-run [-o FILE] [--force]]\n"
+    "                     [--charset CHARSET] [--prefixes TELOX.CFG] [--keep-duplicates] [--dry-run]\n"
     "       txport log TELOX.LOG [--from mmddyyyy] [--to mmddyyyy] [--totals] [-o FILE] [--force]\n"
     "       txport sync DIRECTORY FOLDER [--size N]\n"
     "       txport --help | --version\n";
@@ -600,7 +599,7 @@ void ReadOperand(const std::string& operand, const ImportOptions& o, std::istrea
 
 int Import(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   const Words w = ParseWords(args, {"directory", "size", "format", "map", "note-from", "charset", "prefixes"},
-                             {"dry-run", "no-header", "keep-duplicates", "force"});
+                             {"dry-run", "no-header", "keep-duplicates"});
   if (w.operands.empty()) throw UsageError{"import needs at least one file to read"};
   if (!w.Has("directory")) throw UsageError{"import needs the directory file: -d DIRECTORY"};
   const int size = IntegerOption(w, "size", 1, MostEntries, DefaultSize);
@@ -610,14 +609,6 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
   DirectoryFiles dir(w.Get("directory"));
   DirectoryContents contents;
   std::string error;
-  // A dry run's -o before anything is read.
-  OutputFile shownFile;
-  if (dryRun && ToFile(w)) {
-    std::vector<std::string> inputs = w.operands;
-    inputs.push_back(w.Get("directory"));
-    if (w.Has("prefixes")) inputs.push_back(w.Get("prefixes"));
-    if (const int status = OpenOutput(w, std::move(inputs), shownFile, err)) return status;
-  }
   // The lock before the read: what is read stays the file until it is written.
   if (!dryRun && !dir.Lock(error)) {
     Fail(err, error + "; nothing was written");
@@ -673,7 +664,8 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
   if (dryRun) {
     std::string text = DirectoryCsvHeader();
     for (const DirectoryRecord& r : shown) text += DirectoryCsvRow(r, prefixes);
-    if (!Emit(text, shownFile, out, err)) return ExitError;
+    OutputFile standardOutput;  // a dry run prints its entries
+    if (!Emit(text, standardOutput, out, err)) return ExitError;
     err << "txport: would add " << Entries(entries.Added()) << " to " << TerminalSafe(dir.Path()) << ", " << total << " in all\n";
     return ExitOk;
   }
