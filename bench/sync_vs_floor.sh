@@ -24,7 +24,7 @@ folder=$(mktemp -d "${TMPDIR:-/tmp}/telox-sync-bench-XXXXXX")
 trap 'rm -rf "$folder"' EXIT
 "$build/bench_txport_bench" make "$folder"
 cd "$folder"
-sync_to() { "$txport" sync "$1" "$2" --size 32766; }
+sync_to() { "$txport" sync "$1" "$2" --size 32766 2>/dev/null; }
 
 # The cards as txport writes them, for the floor's names and sizes.
 cp BENCH.DIR REF.DIR
