@@ -14,7 +14,9 @@
 #   * txport sync against the C floors of the file system (sync_vs_floor.sh);
 #   * txport's vCard import and export beside `abook --convert`
 #     (txport_vs_abook.sh);
-#   * the rows of the scripts of ROW_SCRIPTS below that are present.
+#   * the rows of the scripts of ROW_SCRIPTS below that are present (the
+#     start-up and memory beside abook, the PDF printer beside enscript and
+#     ps2pdf, the softphone).
 #
 # Needs tmux and strace (abook, minicom and GNU time for their rows).
 # Usage: bench/run.sh [--readme] [BUILD_FOLDER] [RUNS] [IDLE_SECONDS]
@@ -25,6 +27,7 @@
 #   IDLE_SECONDS  how long each waiting screen is watched, default 10
 #   STARTS        (environment) start-ups timed per directory, default 3
 #   SYNC_RUNS     (environment) paired runs of each sync, default 3
+#   EXTRA_RUNS    (environment) runs of each script of ROW_SCRIPTS, default 3
 set -eu
 
 readme=0
@@ -37,8 +40,11 @@ idle_seconds=${3:-10}
 starts=${STARTS:-3}
 sync_runs=${SYNC_RUNS:-3}
 # Scripts of other parts that add rows when present; each takes BUILD_FOLDER
-# and RUNS and prints rows of this table (its other lines are notes).
-ROW_SCRIPTS=(startup_libs.sh pdf_memory.sh softphone.sh)
+# and RUNS (EXTRA_RUNS, default 3) and prints rows of this table or figures
+# of the form "NAME VALUE", which the adapters below make rows (what none
+# takes is printed after the table as a note).
+ROW_SCRIPTS=(startup.sh pdf_memory.sh softphone.sh)
+extra_runs=${EXTRA_RUNS:-3}
 
 for tool in tmux strace; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is not installed" >&2; exit 2; }
@@ -57,16 +63,66 @@ started=$(date -u '+%Y-%m-%d %H:%M UTC')
 load_before=$(cut -d' ' -f1 /proc/loadavg)
 "$bench" make "$folder"
 
-# Table rows of a script's output go to the table, the rest to the notes.
-collect() {
-  local line
+# Table rows of a script's output go to the table; figures "NAME VALUE" are
+# kept in `fig` for the adapters; the rest goes to the notes. It reads the
+# script's output from a redirection, not a pipe, so `fig` stays set.
+declare -A fig from used
+collect() { # script-name
+  local line name value
   while IFS= read -r line; do
     case "$line" in
       "| what |"* | "|---"*) ;;
       "| "*) echo "$line" >>"$rows" ;;
-      ?*) echo "$line" >>"$notes" ;;
+      *) read -r name value <<<"$line"
+         if [[ "$name" =~ ^[a-z][a-z0-9_]*$ && "$value" =~ ^-?[0-9.]+$ ]]; then fig[$name]=$value; from[$name]=$1
+         elif [ -n "$line" ]; then echo "${1:+$1: }$line" >>"$notes"; fi ;;
     esac
   done
+}
+mb_of() { awk -v k="$1" 'BEGIN { printf "%.1f MB", k / 1024 }'; }
+# True when all the figures were printed; they count as shown.
+has() {
+  local n
+  for n in "$@"; do [ -n "${fig[$n]:-}" ] || return 1; done
+  for n in "$@"; do used[$n]=1; done
+}
+# The figures no row showed, as notes.
+unused_figures() {
+  local n
+  for n in "${!fig[@]}"; do [ -n "${used[$n]:-}" ] || echo "${from[$n]}: $n ${fig[$n]}"; done | sort >>"$notes"
+}
+# "A x time, B x memory" of two pairs.
+time_memory_ratio() { echo "$(ratio "$1" "$2") time, $(ratio "$3" "$4") memory"; }
+# Rows of the PDF printer's figures (pdf_memory.sh), if it printed them.
+pdf_rows() {
+  local n
+  for n in 32766 1000; do
+    has "pdf_ms_$n" "pdf_kb_$n" "enscript_ms_$n" "enscript_kb_$n" || continue
+    has "pdf_pages_$n" || true
+    row "PDF of the long listing of $n entries (${fig[pdf_pages_$n]:-?} pages) by telox-pdf: time, peak memory (median of $extra_runs)" \
+      "${fig[pdf_ms_$n]} ms, $(mb_of "${fig[pdf_kb_$n]}")" \
+      "enscript piped to ps2pdf on the same printer bytes: ${fig[enscript_ms_$n]} ms, $(mb_of "${fig[enscript_kb_$n]}")" \
+      "$(time_memory_ratio "${fig[pdf_ms_$n]}" "${fig[enscript_ms_$n]}" "${fig[pdf_kb_$n]}" "${fig[enscript_kb_$n]}")" >>"$rows"
+  done
+}
+# Rows of the start-up's figures beside abook's (startup.sh), if it printed them.
+startup_rows() {
+  if has tx66_help_cpu_ms abook_help_cpu_ms tx66_help_peak_kb abook_help_peak_kb; then
+    row "\`tx66 --help\` as a whole process: CPU time, peak memory (median of $extra_runs)" \
+      "${fig[tx66_help_cpu_ms]} ms, $(mb_of "${fig[tx66_help_peak_kb]}")" \
+      "\`abook -h\`: ${fig[abook_help_cpu_ms]} ms, $(mb_of "${fig[abook_help_peak_kb]}")" \
+      "$(time_memory_ratio "${fig[tx66_help_cpu_ms]}" "${fig[abook_help_cpu_ms]}" "${fig[tx66_help_peak_kb]}" "${fig[abook_help_peak_kb]}")" >>"$rows"
+  fi
+  if has tx66_menu_cpu_ms abook_waiting_cpu_ms tx66_menu_vmhwm_kb abook_waiting_vmhwm_kb; then
+    row "tx66 waiting at the main menu, empty directory: CPU time used to get there (designed waits use none), peak memory" \
+      "${fig[tx66_menu_cpu_ms]} ms, $(mb_of "${fig[tx66_menu_vmhwm_kb]}")" \
+      "abook waiting with an empty address book: ${fig[abook_waiting_cpu_ms]} ms, $(mb_of "${fig[abook_waiting_vmhwm_kb]}")" \
+      "$(time_memory_ratio "${fig[tx66_menu_cpu_ms]}" "${fig[abook_waiting_cpu_ms]}" "${fig[tx66_menu_vmhwm_kb]}" "${fig[abook_waiting_vmhwm_kb]}")" >>"$rows"
+  fi
+  if has tx66_32766_vmhwm_kb; then
+    row "tx66 waiting at the main menu, /SIZE:32766 with 32,766 entries: peak memory" "$(mb_of "${fig[tx66_32766_vmhwm_kb]}")" \
+      "goal: under 15 MiB (15.0 MB here, in units of 1,024 KB)" "$(ratio "${fig[tx66_32766_vmhwm_kb]}" $((15 * 1024)))" >>"$rows"
+  fi
 }
 
 say "load and sort, $runs paired runs"
@@ -124,18 +180,21 @@ row "start-up of tx66 to the main menu, /SIZE:32766 with 32,766 entries (median 
   "$(ratio "$l_work" "$s_work") (work)" >>"$rows"
 
 say "waiting screens, $idle_seconds s each"
-"$top/bench/idle_screens.sh" "$build" "$idle_seconds" | collect
+collect idle_screens.sh < <("$top/bench/idle_screens.sh" "$build" "$idle_seconds")
 say "call log, $runs paired runs"
-"$top/bench/log.sh" "$build" "$runs" | collect
+collect log.sh < <("$top/bench/log.sh" "$build" "$runs")
 say "sync against the floors, $sync_runs paired runs"
-"$top/bench/sync_vs_floor.sh" "$build" "$sync_runs" | collect
+collect sync_vs_floor.sh < <("$top/bench/sync_vs_floor.sh" "$build" "$sync_runs")
 say "txport and abook, $runs paired runs"
-"$top/bench/txport_vs_abook.sh" "$build" "$runs" | collect
+collect txport_vs_abook.sh < <("$top/bench/txport_vs_abook.sh" "$build" "$runs")
 for script in "${ROW_SCRIPTS[@]}"; do
   [ -x "$top/bench/$script" ] || continue
-  say "$script"
-  "$top/bench/$script" "$build" "$runs" | collect
+  say "$script, $extra_runs runs"
+  collect "$script" < <("$top/bench/$script" "$build" "$extra_runs")
 done
+pdf_rows
+startup_rows
+unused_figures
 
 load_after=$(cut -d' ' -f1 /proc/loadavg)
 say "done"
