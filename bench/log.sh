@@ -1,18 +1,20 @@
 #!/bin/bash
 # The call log's figures beside their peers, on a log of 100,000 calls:
-#  * the listing's first page on the screen, from GO in the range dialog to
-#    the page drawn (bench_log_bench, inside one process on the simulated
-#    machine over the real file), against `awk ... | head -n 19` printing the
-#    same first 19 lines as a whole pipeline, for a range at the start of the
-#    log (the page is read at once) and one at its end (the whole log is
-#    scanned for the FROM date);
+#  * the listing's first page on the screen (bench_log_bench: the log menu,
+#    the range dialog and the page drawn on the simulated machine over the
+#    real file) as a whole process, against `awk ... | head -n 19` printing
+#    the same first 19 lines as a whole pipeline, for a range at the start of
+#    the log (the page is read at once) and one at its end (the whole log is
+#    scanned for the FROM date: awk tests the date of every call line);
 #  * `txport log --totals` as a whole process against an awk that sums the
 #    same lengths per name and number, and its peak memory for this log and
 #    for one four times as long.
+# Prints the rows of bench/run.sh's table.
 # Usage: bench/log.sh [BUILD_FOLDER] [RUNS]   (default build/default, 9)
 set -eu
 
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/bench/lib.sh"
 build=$(realpath "${1:-$top/build/default}")
 runs=${2:-9}
 cmake --build "$build" --target bench_log_bench txport >/dev/null
@@ -23,14 +25,13 @@ trap 'rm -rf "$folder"' EXIT
 "$bench" make "$folder" 100000
 log="$folder/TELOX.LOG"
 
-now_ns() { date +%s%N; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
-# The first 19 log lines on or after a FROM date (yyyymmdd), as the listing
-# chooses them.
+# The first 19 log lines from the first call on or after a FROM date
+# (yyyymmdd), as the listing chooses them: only call lines (a date first)
+# are tested, so a range at the end reads the log to its end.
 awk_page() {
-  awk -v from="$1" 'NR > 5 { k = substr($0, 7, 4) substr($0, 1, 2) substr($0, 4, 2); if (!on && k >= from) on = 1 } on' \
+  awk -v from="$1" 'NR > 5 && !on && /^[0-9]/ { if (substr($0, 7, 4) substr($0, 1, 2) substr($0, 4, 2) >= from) on = 1 } on' \
     "$log" | head -n 19
 }
 # The calls, seconds and average per name and number.
@@ -43,19 +44,16 @@ awk_totals() {
 }
 
 # Each run of ours paired with one of its peer, so that both meet the same
-# load of the machine.
+# load of the machine; both are timed as whole processes.
 paired() { # ours-file peer-file ours-command... -- peer-command...
-  local ours=$1 peer=$2 i t0 t1 a=() b=()
+  local ours=$1 peer=$2 i a=()
   shift 2
   while [ "$1" != -- ]; do a+=("$1"); shift; done
   shift
-  b=("$@")
   : >"$ours"; : >"$peer"
   for ((i = 0; i < runs; i++)); do
-    if [ "${a[0]}" = "$bench" ]; then "${a[@]}" >>"$ours"
-    else t0=$(now_ns); "${a[@]}" >/dev/null; t1=$(now_ns); awk -v a="$t0" -v b="$t1" 'BEGIN { print (b - a) / 1e6 }' >>"$ours"; fi
-    t0=$(now_ns); "${b[@]}" >/dev/null; t1=$(now_ns)
-    awk -v a="$t0" -v b="$t1" 'BEGIN { print (b - a) / 1e6 }' >>"$peer"
+    timed_ms "${a[@]}" >>"$ours"
+    timed_ms "$@" >>"$peer"
   done
 }
 paired "$folder/a" "$folder/b" "$bench" first "$folder" 01011991 - 1 -- awk_page 19910101
@@ -71,11 +69,9 @@ mkdir "$folder/long"
 totals_kb=$(peak_kb "$build/txport" log --totals "$log")
 totals_long_kb=$(peak_kb "$build/txport" log --totals "$folder/long/TELOX.LOG")
 
-printf '| what (100,000 calls, %s MB) | figure | peer | ratio |\n|---|---|---|---|\n' \
-  "$(awk -v b="$(stat -c %s "$log")" 'BEGIN { printf "%.1f", b / 1e6 }')"
-row() { awk -v w="$1" -v a="$2" -v b="$3" -v p="$4" 'BEGIN { printf "| %s | %.1f ms | %.1f ms (%s) | %.2f x |\n", w, a, b, p, a / b }'; }
-row "first page, range at the start (in-process)" "$start_ours" "$start_awk" "awk + head, whole pipeline" 
-row "first page, range at the end (in-process)" "$end_ours" "$end_awk" "awk + head, whole pipeline"
-row "txport log --totals (whole process)" "$totals_ours" "$totals_awk" "awk summing the lengths"
-echo
-echo "peak memory of txport log --totals: ${totals_kb} KB for 100,000 calls, ${totals_long_kb} KB for 400,000"
+mb=$(awk -v b="$(stat -c %s "$log")" 'BEGIN { printf "%.1f", b / 1e6 }')
+ms_row "call log of 100,000 calls ($mb MB): first page, range at the start" "$start_ours" "$start_awk" "awk, then head: the same 19 lines"
+ms_row "call log: first page, range at the end (the whole log scanned)" "$end_ours" "$end_awk" "awk, then head: the same 19 lines"
+ms_row "call log: \`txport log --totals\`" "$totals_ours" "$totals_awk" "awk summing the same lengths"
+row "call log: peak memory of \`txport log --totals\`, 100,000 calls" "$totals_kb KB" "the same for 400,000 calls: $totals_long_kb KB" \
+  "$(ratio "$totals_kb" "$totals_long_kb")"

@@ -1,106 +1,208 @@
 #!/bin/bash
-# The performance figures of the README in one run, each beside what it is
-# measured against: builds a directory of 32,766 entries and times its load
-# and sort as a whole process against `sort -f` on the same names (paired
-# runs, medians), the memory it takes per entry and what an empty directory
-# at /SIZE:32766 costs over the default size, the load and a search inside
-# one process, the real tx66 on the Linux machine (start-up to the main menu,
-# and the save of an edited entry from its key to the record on the disk,
-# with the designed waits and tones counted apart; tx66_trace.sh), and what a
-# waiting program costs from 5 s after its start.
-# Needs tmux and strace.
-# Usage: bench/run.sh [BUILD_FOLDER] [RUNS] [IDLE_SECONDS]
+# The performance figures in one run, as one table: each figure of TELOX
+# beside its peer or floor measured in the same run the same way (whole
+# processes against whole processes, or the same function in both), and
+# their ratio.
+#
+#   * load and sort of 32,766 entries (bench_sort_bench load) against
+#     `LC_ALL=C sort -f` on the same names, paired runs; the memory per entry;
+#   * the real tx66 under strace in tmux (tx66_trace.sh): the save of an
+#     edited entry, and the start-up to the main menu as the user waits for
+#     it, its designed waits and its work apart;
+#   * the waiting screens of tx66 beside minicom and abook (idle_screens.sh);
+#   * the call log beside awk (log.sh);
+#   * txport sync against the C floors of the file system (sync_vs_floor.sh);
+#   * txport's vCard import and export beside `abook --convert`
+#     (txport_vs_abook.sh);
+#   * the rows of the scripts of ROW_SCRIPTS below that are present (the
+#     start-up and memory beside abook, the PDF printer beside enscript and
+#     ps2pdf, the softphone).
+#
+# Needs tmux and strace (abook, minicom and GNU time for their rows).
+# Usage: bench/run.sh [--readme] [BUILD_FOLDER] [RUNS] [IDLE_SECONDS]
+#   --readme      no progress on standard error: only the dated table, in
+#                 the README's form, to paste
 #   BUILD_FOLDER  default build/default (built first with cmake --build)
 #   RUNS          paired runs per figure and saves timed, default 9
-#   IDLE_SECONDS  how long each waiting program is watched, default 10
+#   IDLE_SECONDS  how long each waiting screen is watched, default 10
 #   STARTS        (environment) start-ups timed per directory, default 3
+#   SYNC_RUNS     (environment) paired runs of each sync, default 3
+#   EXTRA_RUNS    (environment) runs of each script of ROW_SCRIPTS, default 3
 set -eu
 
+readme=0
+if [ "${1:-}" = --readme ]; then readme=1; shift; fi
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/bench/lib.sh"
 build=$(realpath "${1:-$top/build/default}")
 runs=${2:-9}
 idle_seconds=${3:-10}
-cmake --build "$build" --target bench_sort_bench tx66 e2e_keyecho >/dev/null
+starts=${STARTS:-3}
+sync_runs=${SYNC_RUNS:-3}
+# Scripts of other parts that add rows when present; each takes BUILD_FOLDER
+# and RUNS (EXTRA_RUNS, default 3) and prints rows of this table or figures
+# of the form "NAME VALUE", which the adapters below make rows (what none
+# takes is printed after the table as a note).
+ROW_SCRIPTS=(startup.sh pdf_memory.sh softphone.sh)
+extra_runs=${EXTRA_RUNS:-3}
+
+for tool in tmux strace; do
+  command -v "$tool" >/dev/null || { echo "run.sh: $tool is not installed" >&2; exit 2; }
+done
+cmake --build "$build" --target bench_sort_bench tx66 modemsim txport bench_txport_bench bench_sync_floor \
+  bench_log_bench >/dev/null
 bench="$build/bench_sort_bench"
+say() { [ "$readme" = 1 ] || echo "run.sh: $*" >&2; }
 
 folder=$(mktemp -d "${TMPDIR:-/tmp}/telox-bench-XXXXXX")
 trap 'rm -rf "$folder"' EXIT
+rows="$folder/rows"
+notes="$folder/notes"
+: >"$rows"; : >"$notes"
+started=$(date -u '+%Y-%m-%d %H:%M UTC')
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 "$bench" make "$folder"
 
-now_ns() { date +%s%N; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Table rows of a script's output go to the table; figures "NAME VALUE" are
+# kept in `fig` for the adapters; the rest goes to the notes. It reads the
+# script's output from a redirection, not a pipe, so `fig` stays set.
+declare -A fig from used
+collect() { # script-name
+  local line name value
+  while IFS= read -r line; do
+    case "$line" in
+      "| what |"* | "|---"*) ;;
+      "| "*) echo "$line" >>"$rows" ;;
+      *) read -r name value <<<"$line"
+         if [[ "$name" =~ ^[a-z][a-z0-9_]*$ && "$value" =~ ^-?[0-9.]+$ ]]; then fig[$name]=$value; from[$name]=$1
+         elif [ -n "$line" ]; then echo "${1:+$1: }$line" >>"$notes"; fi ;;
+    esac
+  done
+}
+mb_of() { awk -v k="$1" 'BEGIN { printf "%.1f MB", k / 1024 }'; }
+# True when all the figures were printed; they count as shown.
+has() {
+  local n
+  for n in "$@"; do [ -n "${fig[$n]:-}" ] || return 1; done
+  for n in "$@"; do used[$n]=1; done
+}
+# The figures no row showed, as notes.
+unused_figures() {
+  local n
+  for n in "${!fig[@]}"; do [ -n "${used[$n]:-}" ] || echo "${from[$n]}: $n ${fig[$n]}"; done | sort >>"$notes"
+}
+# "A x time, B x memory" of two pairs.
+time_memory_ratio() { echo "$(ratio "$1" "$2") time, $(ratio "$3" "$4") memory"; }
+# Rows of the PDF printer's figures (pdf_memory.sh), if it printed them.
+pdf_rows() {
+  local n
+  for n in 32766 1000; do
+    has "pdf_ms_$n" "pdf_kb_$n" "enscript_ms_$n" "enscript_kb_$n" || continue
+    has "pdf_pages_$n" || true
+    row "PDF of the long listing of $n entries (${fig[pdf_pages_$n]:-?} pages) by telox-pdf: time, peak memory (median of $extra_runs)" \
+      "${fig[pdf_ms_$n]} ms, $(mb_of "${fig[pdf_kb_$n]}")" \
+      "enscript piped to ps2pdf on the same printer bytes: ${fig[enscript_ms_$n]} ms, $(mb_of "${fig[enscript_kb_$n]}")" \
+      "$(time_memory_ratio "${fig[pdf_ms_$n]}" "${fig[enscript_ms_$n]}" "${fig[pdf_kb_$n]}" "${fig[enscript_kb_$n]}")" >>"$rows"
+  done
+}
+# Rows of the start-up's figures beside abook's (startup.sh), if it printed them.
+startup_rows() {
+  if has tx66_help_cpu_ms abook_help_cpu_ms tx66_help_peak_kb abook_help_peak_kb; then
+    row "\`tx66 --help\` as a whole process: CPU time, peak memory (median of $extra_runs)" \
+      "${fig[tx66_help_cpu_ms]} ms, $(mb_of "${fig[tx66_help_peak_kb]}")" \
+      "\`abook -h\`: ${fig[abook_help_cpu_ms]} ms, $(mb_of "${fig[abook_help_peak_kb]}")" \
+      "$(time_memory_ratio "${fig[tx66_help_cpu_ms]}" "${fig[abook_help_cpu_ms]}" "${fig[tx66_help_peak_kb]}" "${fig[abook_help_peak_kb]}")" >>"$rows"
+  fi
+  if has tx66_menu_cpu_ms abook_waiting_cpu_ms tx66_menu_vmhwm_kb abook_waiting_vmhwm_kb; then
+    row "tx66 waiting at the main menu, empty directory: CPU time used to get there (designed waits use none), peak memory" \
+      "${fig[tx66_menu_cpu_ms]} ms, $(mb_of "${fig[tx66_menu_vmhwm_kb]}")" \
+      "abook waiting with an empty address book: ${fig[abook_waiting_cpu_ms]} ms, $(mb_of "${fig[abook_waiting_vmhwm_kb]}")" \
+      "$(time_memory_ratio "${fig[tx66_menu_cpu_ms]}" "${fig[abook_waiting_cpu_ms]}" "${fig[tx66_menu_vmhwm_kb]}" "${fig[abook_waiting_vmhwm_kb]}")" >>"$rows"
+  fi
+  if has tx66_32766_vmhwm_kb; then
+    row "tx66 waiting at the main menu, /SIZE:32766 with 32,766 entries: peak memory" "$(mb_of "${fig[tx66_32766_vmhwm_kb]}")" \
+      "goal: under 15 MiB (15.0 MB here, in units of 1,024 KB)" "$(ratio "${fig[tx66_32766_vmhwm_kb]}" $((15 * 1024)))" >>"$rows"
+  fi
+}
 
-# Load and sort as a whole process, paired with sort -f on the same names.
-: >"$folder/load.ms"
-: >"$folder/sort.ms"
+say "load and sort, $runs paired runs"
+: >"$folder/load.ms"; : >"$folder/sort.ms"
 for _ in $(seq "$runs"); do
-  t0=$(now_ns); "$bench" load "$folder" BENCH >/dev/null; t1=$(now_ns)
-  LC_ALL=C sort -f "$folder/names.txt" >/dev/null; t2=$(now_ns)
-  awk -v a="$t0" -v b="$t1" 'BEGIN { print (b - a) / 1e6 }' >>"$folder/load.ms"
-  awk -v a="$t1" -v b="$t2" 'BEGIN { print (b - a) / 1e6 }' >>"$folder/sort.ms"
+  timed_ms "$bench" load "$folder" BENCH >>"$folder/load.ms"
+  timed_ms env LC_ALL=C sort -f "$folder/names.txt" >>"$folder/sort.ms"
 done
-load=$(median <"$folder/load.ms")
-sortf=$(median <"$folder/sort.ms")
+ms_row "load and sort 32,766 entries by name, whole process (median of $runs; goal 1.2 x)" \
+  "$(median <"$folder/load.ms")" "$(median <"$folder/sort.ms")" '`LC_ALL=C sort -f` of the same names' >>"$rows"
 
 # Memory: the peak of a load of all entries less that of an empty directory
 # at the default size; and an empty directory at the largest size.
 full_kb=$("$bench" load "$folder" BENCH)
 empty_kb=$("$bench" load "$folder" EMPTY)
 empty_large_kb=$("$bench" load "$folder" EMPTY 32767)
-
-# The figures timed inside one process (medians of RUNS).
+per_entry=$(awk -v f="$full_kb" -v e="$empty_kb" 'BEGIN { printf "%.0f", (f - e) * 1024 / 32766 }')
+row "memory per entry with 32,766 entries (peak of the load less an empty directory's)" "$per_entry bytes" \
+  "goal: 300 bytes (the record alone is 194)" "$(ratio "$per_entry" 300)" >>"$rows"
+row "an empty directory at /SIZE:32766, peak memory" "$empty_large_kb KB" "the same at the default size: $empty_kb KB" \
+  "$(ratio "$empty_large_kb" "$empty_kb")" >>"$rows"
 declare -A t
 while read -r name value; do t[$name]=$value; done < <("$bench" time "$folder" "$runs")
+row "a search that finds nothing, 32,766 entries, inside the program" "${t[search_miss]} ms" "goal: 3 ms" \
+  "$(ratio "${t[search_miss]}" 3)" >>"$rows"
 
 # The real program: start-up with the large directory, then RUNS saves; and
-# start-up with an empty directory at the default size.
+# start-ups with an empty directory at the default size (medians of STARTS).
+say "tx66 under strace: $runs saves, $starts start-ups of each directory"
 tx="$folder/tx"
 mkdir -p "$tx"
 cp "$folder/BENCH.DIR" "$folder/EMPTY.DIR" "$top/demo/TELOX.CFG" "$tx"/
-# The start-ups vary by tens of ms from run to run (the loader and the
-# terminal's set-up under strace): the median of STARTS (default 3) is taken.
-declare -A large small
+declare -A large
 while read -r name value; do large[$name]=$value; done < <("$top/bench/tx66_trace.sh" "$build/tx66" "$tx" BENCH 32766 "$runs")
-starts=${STARTS:-3}
-: >"$folder/large.ms"
-: >"$folder/small.ms"
-echo "${large[startup_work]}" >>"$folder/large.ms"
+echo "${large[startup_total]} ${large[startup_asleep]} ${large[startup_work]}" >"$folder/large.start"
+: >"$folder/small.start"
 for k in $(seq "$starts"); do
-  [ "$k" -gt 1 ] && "$top/bench/tx66_trace.sh" "$build/tx66" "$tx" BENCH 32766 | awk '/startup_work/ { print $2 }' >>"$folder/large.ms"
-  "$top/bench/tx66_trace.sh" "$build/tx66" "$tx" EMPTY | awk '/startup_work/ { print $2 }' >>"$folder/small.ms"
+  if [ "$k" -gt 1 ]; then
+    "$top/bench/tx66_trace.sh" "$build/tx66" "$tx" BENCH 32766 |
+      awk '{ v[$1] = $2 } END { print v["startup_total"], v["startup_asleep"], v["startup_work"] }' >>"$folder/large.start"
+  fi
+  "$top/bench/tx66_trace.sh" "$build/tx66" "$tx" EMPTY |
+    awk '{ v[$1] = $2 } END { print v["startup_total"], v["startup_asleep"], v["startup_work"] }' >>"$folder/small.start"
 done
-large[startup_work]=$(median <"$folder/large.ms")
-small[startup_work]=$(median <"$folder/small.ms")
+# The start-up whose work is the median, as "wait = asleep + work".
+start_of() { sort -k3 -g "$1" | awk '{ v[NR] = $0 } END { print v[int((NR + 1) / 2)] }'; }
+read -r l_total l_asleep l_work <<<"$(start_of "$folder/large.start")"
+read -r s_total s_asleep s_work <<<"$(start_of "$folder/small.start")"
+save=${large[save]:-0}
+row "save of an edited entry in tx66, 32,766 entries: ENTER on SAVE to the record synced, list sorted, beyond the sort's tone of 18.75 ms (median of ${large[save_count]:-0})" \
+  "$save ms" "goal: 10 ms (the record's fdatasync alone: ${large[save_sync]:-?} ms)" "$(ratio "$save" 10)" >>"$rows"
+row "start-up of tx66 to the main menu, /SIZE:32766 with 32,766 entries (median of $starts): the user's wait = designed waits + work" \
+  "$l_total ms = $l_asleep ms + $l_work ms of work" \
+  "an empty directory at the default size: $s_total ms = $s_asleep ms + $s_work ms of work; the designed waits: the version screen 2 s, the modem's pause 0.5 s, the no-modem notice 2 s, the sort's tone 18.75 ms" \
+  "$(ratio "$l_work" "$s_work") (work)" >>"$rows"
 
-# A waiting program: the main menu with its running clock, and a program
-# that waits for keys with nothing due.
-demo="$folder/demo"
-mkdir -p "$demo"
-cp "$top"/demo/*.DIR "$top"/demo/TELOX.CFG "$demo"/
-clock=$(cd "$demo" && TELOXSOUND=off TELOXCOM1=/nonexistent \
-        "$top/bench/idle_cpu.sh" "$build/tx66" "$idle_seconds" DEMO)
-noclock=$("$top/bench/idle_cpu.sh" "$build/tests/e2e_keyecho" "$idle_seconds" --no-clock)
-wakes() { sed -E 's/.*, ([0-9.]+) wake-ups per second/\1/' <<<"$1"; }
-core() { sed -E 's/.*\(([0-9.]+) % of one core\).*/\1/' <<<"$1"; }
+say "waiting screens, $idle_seconds s each"
+collect idle_screens.sh < <("$top/bench/idle_screens.sh" "$build" "$idle_seconds")
+say "call log, $runs paired runs"
+collect log.sh < <("$top/bench/log.sh" "$build" "$runs")
+say "sync against the floors, $sync_runs paired runs"
+collect sync_vs_floor.sh < <("$top/bench/sync_vs_floor.sh" "$build" "$sync_runs")
+say "txport and abook, $runs paired runs"
+collect txport_vs_abook.sh < <("$top/bench/txport_vs_abook.sh" "$build" "$runs")
+for script in "${ROW_SCRIPTS[@]}"; do
+  [ -x "$top/bench/$script" ] || continue
+  say "$script, $extra_runs runs"
+  collect "$script" < <("$top/bench/$script" "$build" "$extra_runs")
+done
+pdf_rows
+startup_rows
+unused_figures
 
-printf '| what | figure | measured against |\n|---|---|---|\n'
-awk -v l="$load" -v s="$sortf" 'BEGIN {
-  printf "| load and sort 32,766 entries by name, as a whole process | %.0f ms | `LC_ALL=C sort -f` on the same names: %.0f ms (%.2f x; goal 1.2 x) |\n", l, s, l / s }'
-awk -v f="$full_kb" -v e="$empty_kb" 'BEGIN {
-  printf "| memory per entry with 32,766 entries | %.0f bytes | goal: under 300 bytes (the record alone is 194) |\n", (f - e) * 1024 / 32766 }'
-awk -v l="$empty_large_kb" -v e="$empty_kb" 'BEGIN {
-  printf "| an empty directory at /SIZE:32766 | %+.0f KB | the same at the default size (goal: under 1024 KB more) |\n", l - e }'
-printf '| load and sort inside the program (tables made) | %.1f ms | the whole process above |\n' "${t[load_sort]}"
-printf '| a search that finds nothing, 32,766 entries | %.1f ms | goal: under 3 ms |\n' "${t[search_miss]}"
-printf '| save of an edited entry in tx66, 32,766 entries: ENTER on SAVE to the record synced, list sorted (median of %s) | %s ms | goal: within 10 ms; the sort'"'"'s designed tone (18.75 ms) subtracted |\n' \
-  "${large[save_count]:-0}" "${large[save]:-?}"
-printf '| start-up of tx66 to the main menu, /SIZE:32766 with 32,766 entries (median of %s) | %s ms of work | an empty directory at the default size: %s ms; apart: %s ms asleep in the designed waits (version screen 2 s, modem pause 0.5 s, no-modem notice 2 s, sort tone 18.75 ms) |\n' \
-  "$starts" "${large[startup_work]}" "${small[startup_work]}" "${large[startup_asleep]}"
-printf '| waiting in the main menu (running clock), from 5 s after start | %s %% of a core, %s wake-ups/s | a terminal dialer: 1 wake-up/s |\n' \
-  "$(core "$clock")" "$(wakes "$clock")"
-printf '| waiting with nothing due (`e2e_keyecho --no-clock`), from 5 s after start | %s %% of a core, %s wake-ups/s | a terminal address book: 0 wake-ups/s |\n' \
-  "$(core "$noclock")" "$(wakes "$noclock")"
-
-# txport beside `abook --convert` on the same 32,766 cards (says so when abook is missing).
+load_after=$(cut -d' ' -f1 /proc/loadavg)
+say "done"
+echo "One run of \`bench/run.sh\` on $started, $(nproc) cores, load average $load_before at the start and $load_after at the end:"
 echo
-"$top/bench/txport_vs_abook.sh" "$build" "$runs"
+table_header
+cat "$rows"
+if [ -s "$notes" ]; then
+  echo
+  sed 's/^/* /' "$notes"
+fi

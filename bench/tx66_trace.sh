@@ -17,7 +17,8 @@
 #   FOLDER holds NAME.DIR and TELOX.CFG (sorted by name, sound on); SIZE is
 #   the /SIZE: option (none when empty); SAVES the edits to time (default 0).
 # Prints "startup_total MS", "startup_asleep MS", "startup_work MS" and, with
-# saves, "save MS" (the median, tones subtracted) and "save_tones N".
+# saves, "save MS" (the median, tones subtracted), "save_count N", "save_tones
+# N" and "save_sync MS" (the median time inside the record's fdatasync).
 set -eu
 
 if [ $# -lt 3 ]; then
@@ -102,13 +103,17 @@ awk -v saves="$saves" '
   enter && /clock_nanosleep\(.*tv_nsec=18750000/ { ++tones; next }
   enter && /fdatasync\(/ {
     s[++count] = (t + d - enter) * 1000 - tones * 18.75
+    f[count] = d * 1000
     alltones += tones
     enter = 0
   }
   END {
     printf "startup_total %.1f\nstartup_asleep %.1f\nstartup_work %.1f\n", total * 1000, asleep * 1000, (total - asleep) * 1000
     if (saves > 0 && count > 0) {
-      for (i = 1; i <= count; ++i) for (j = i + 1; j <= count; ++j) if (s[j] < s[i]) { x = s[i]; s[i] = s[j]; s[j] = x }
-      printf "save %.1f\nsave_count %d\nsave_tones %d\n", s[int((count + 1) / 2)], count, alltones
+      for (i = 1; i <= count; ++i) for (j = i + 1; j <= count; ++j) {
+        if (s[j] < s[i]) { x = s[i]; s[i] = s[j]; s[j] = x }
+        if (f[j] < f[i]) { x = f[i]; f[i] = f[j]; f[j] = x }
+      }
+      printf "save %.1f\nsave_count %d\nsave_tones %d\nsave_sync %.1f\n", s[int((count + 1) / 2)], count, alltones, f[int((count + 1) / 2)]
     }
   }' "$trace"

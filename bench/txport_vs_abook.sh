@@ -4,32 +4,32 @@
 # rewrite, against `abook --convert` from vCard to abook's own file) and
 # vCard export (txport export of the directory, against `abook --convert`
 # from abook's file to vCard), as whole processes: medians of paired runs and
-# the peak memory (maximum resident set size) of each.
+# the peak memory (maximum resident set size) of each. Prints the rows of
+# bench/run.sh's table.
 # Usage: bench/txport_vs_abook.sh [BUILD_FOLDER] [RUNS]
 set -eu
 
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/bench/lib.sh"
 build=$(realpath "${1:-$top/build/default}")
 runs=${2:-9}
 cmake --build "$build" --target bench_txport_bench txport >/dev/null
 txport="$build/txport"
 if ! command -v abook >/dev/null; then
-  echo "abook is not installed (apt-get install abook): no side-by-side figures"
+  echo "txport_vs_abook: abook is not installed (apt-get install abook): no side-by-side figures" >&2
   exit 0
 fi
 if [ ! -x /usr/bin/time ]; then
-  echo "GNU time is not installed (apt-get install time): no memory figures"
+  echo "txport_vs_abook: GNU time is not installed (apt-get install time): no memory figures" >&2
   exit 0
 fi
 
 folder=$(mktemp -d "${TMPDIR:-/tmp}/telox-txport-abook-XXXXXX")
 trap 'rm -rf "$folder"' EXIT
 "$build/bench_txport_bench" make "$folder"
-"$txport" export "$folder/BENCH.DIR" -o "$folder/bench.vcf"
+"$txport" export "$folder/BENCH.DIR" -o "$folder/bench.vcf" 2>/dev/null
 abook --convert --informat vcard --infile "$folder/bench.vcf" --outformat abook --outfile "$folder/bench.abook" || true
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-now_ns() { date +%s%N; }
 # measure NAME COMMAND...: appends "seconds kilobytes" of one run to NAME
 # (the time from the clock, GNU time's own counting only in steps of 10 ms).
 measure() {
@@ -50,14 +50,15 @@ for i in $(seq "$runs"); do
   measure abook_export abook --convert --informat abook --infile "$folder/bench.abook" --outformat vcard \
     --outfile "$folder/out2.vcf"
 done
-cmp -s "$folder/NEW$runs.DIR" "$folder/BENCH.DIR" || echo "warning: the imported directory differs from the exported one"
-[ "$(grep -c '^\[[0-9]' "$folder/in.abook")" = 32766 ] || echo "warning: abook did not read every card"
-[ "$(grep -c '^BEGIN:VCARD' "$folder/out2.vcf")" = 32766 ] || echo "warning: abook did not write every card"
+cmp -s "$folder/NEW$runs.DIR" "$folder/BENCH.DIR" || echo "txport_vs_abook: the imported directory differs from the exported one" >&2
+[ "$(grep -c '^\[[0-9]' "$folder/in.abook")" = 32766 ] || echo "txport_vs_abook: abook did not read every card" >&2
+[ "$(grep -c '^BEGIN:VCARD' "$folder/out2.vcf")" = 32766 ] || echo "txport_vs_abook: abook did not write every card" >&2
 
 ms() { awk '{ print $1 * 1000 }' <"$folder/$1" | median; }
 mb() { awk '{ print $2 / 1024 }' <"$folder/$1" | median; }
-printf '| 32,766 cards | txport | `abook --convert` | time ratio |\n|---|---|---|---|\n'
 for what in import export; do
-  awk -v w="$what" -v a="$(ms txport_$what)" -v b="$(ms abook_$what)" -v m="$(mb txport_$what)" -v n="$(mb abook_$what)" \
-    'BEGIN { printf "| vCard %s | %.0f ms, %.1f MB | %.0f ms, %.1f MB | %.2f |\n", w, a, m, b, n, (b > 0 ? a / b : 0) }'
+  row "vCard $what of 32,766 cards, whole process (median of $runs): time, peak memory" \
+    "$(printf '%.0f ms, %.1f MB' "$(ms txport_$what)" "$(mb txport_$what)")" \
+    "$(printf '`abook --convert` of the same cards: %.0f ms, %.1f MB' "$(ms abook_$what)" "$(mb abook_$what)")" \
+    "$(ratio "$(ms txport_$what)" "$(ms abook_$what)")"
 done

@@ -1,9 +1,10 @@
 // The 194-byte directory record, its encoding and the header record.
 #include "formats/directory_record.h"
 
+#include <bit>
 #include <cstddef>
-
 #include <cstring>
+#include <type_traits>
 
 #include "formats/text.h"
 
@@ -21,6 +22,11 @@ static_assert(sizeof(DirectoryRecord) == DirectoryRecord::RecordLength);
 // TextFields reads the six fields as one run of bytes.
 static_assert(offsetof(DirectoryRecord, Note) ==
               (DirectoryRecord::FieldCount - 1) * DirectoryRecord::FieldWidth);
+// A whole record is its bytes on a little-endian machine: the fields, then
+// the reserved word low byte first.
+constexpr bool RecordIsItsBytes = std::endian::native == std::endian::little &&
+                                  std::is_trivially_copyable_v<DirectoryRecord> &&
+                                  offsetof(DirectoryRecord, Reserved) == ReservedOffset;
 
 std::string DirectoryRecord::Encode() const {
   std::string bytes;
@@ -42,6 +48,12 @@ DirectoryRecord DirectoryRecord::Decode(std::string_view bytes) {
 }
 
 void DecodeInto(std::string_view bytes, DirectoryRecord& record) {
+  if constexpr (RecordIsItsBytes) {
+    if (bytes.size() >= DirectoryRecord::RecordLength) {
+      std::memcpy(static_cast<void*>(&record), bytes.data(), DirectoryRecord::RecordLength);
+      return;
+    }
+  }
   // Input shorter than a record counts as padded with zero bytes.
   char full[DirectoryRecord::RecordLength] = {};
   bytes = bytes.substr(0, DirectoryRecord::RecordLength);

@@ -12,8 +12,9 @@
 class FieldText {
  public:
   static constexpr int Width = 32;
-  // A blank field.
-  FieldText() { bytes_.fill(' '); }
+  // A blank field (a copy of the blank bytes, which compiles to a few moves
+  // where a fill would call memset for each field of each record).
+  FieldText() : bytes_(BlankBytes()) {}
   FieldText(std::string_view s) { *this = s; }  // NOLINT: texts convert
   // Stores the text padded with blanks or cut to the width; its bytes are kept
   // as they are (zero bytes too).
@@ -32,5 +33,10 @@ class FieldText {
   static constexpr size_t size() { return Width; }
 
  private:
+  static constexpr std::array<char, Width> BlankBytes() {
+    std::array<char, Width> blank{};
+    for (char& c : blank) c = ' ';
+    return blank;
+  }
   std::array<char, Width> bytes_;
 };

@@ -103,7 +103,9 @@ int DosFiles::GetRecords(int channel, int64_t first, int64_t count, std::string&
   const off_t offset = (first - 1) * c.recordLength;
 
   const size_t length = static_cast<size_t>(count * c.recordLength);
-  bytes.assign(length, '\0');
+  // The buffer keeps its bytes from the last read: only what the file does
+  // not fill is zeroed.
+  bytes.resize(length);
   size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n =
@@ -112,9 +114,10 @@ int DosFiles::GetRecords(int channel, int64_t first, int64_t count, std::string&
       bytes.assign(length, '\0');
       return DosErrorFromErrno(errno);
     }
-    if (n == 0) break;  // the end of the file: the rest stays zero
+    if (n == 0) break;  // the end of the file: the rest is zero
     got += n;
   }
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), '\0');
   return err::None;
 }
 

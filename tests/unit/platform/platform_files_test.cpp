@@ -276,6 +276,12 @@ TEST_F(Files, RandomRecords) {
   // Several records in one read give what one read each gives, in order.
   EXPECT_EQ(files.GetRecords(2, 2, 3, bytes), 0);
   EXPECT_EQ(bytes, std::string("567890\0\0\0\0\0\0", 12));
+  // A buffer of the same length read again past the end holds zeros there,
+  // not what the read before left in it.
+  EXPECT_EQ(files.GetRecords(2, 1, 2, bytes), 0);
+  EXPECT_EQ(bytes, "12345678");
+  EXPECT_EQ(files.GetRecords(2, 2, 2, bytes), 0);
+  EXPECT_EQ(bytes, std::string("567890\0\0", 8));
   EXPECT_EQ(files.GetRecords(2, 1, 0, bytes), err::BadRecordNumber);
   EXPECT_EQ(files.GetRecords(2, 0, 2, bytes), err::BadRecordNumber);
 }
