@@ -89,12 +89,13 @@ std::vector<CutEntry> CutEntries(const OldDirectory& old) {
 }
 
 ConverterNames SplitConverterName(std::string_view typed) {
-  const std::string upper = Upper(typed);
-  const size_t separator = upper.find_last_of("\\/");
-  std::string directory = separator == std::string::npos ? "" : upper.substr(0, separator + 1);
+  const size_t separator = typed.find_last_of("\\/");
+  std::string directory = separator == std::string::npos ? "" : std::string(typed.substr(0, separator + 1));
+  // A host path's folders are found as typed first, so they keep their case.
+  if (!IsHostPath(directory)) directory = Upper(directory);
   // SplitPath on the last component: it drops the extension and moves a
   // drive ("A:LIST") into the directory part.
-  std::string base = upper.substr(directory.size());
+  std::string base = Upper(typed.substr(directory.size()));
   std::string drive;
   int16_t changed = 0;
   SplitPath(base, drive, changed);

@@ -76,9 +76,9 @@ struct ConverterNames {
   std::string BackupFile; // Directory + Base + ".BAK"
 };
 
-// Splits a typed file name (upper-cased first): the directory part runs to the
-// last "\" or "/" (or, when there is none, to the first ":"); in the rest
-// everything from the first "." on is dropped and blanks are trimmed. A typed
-// extension is therefore always replaced by ".DIR", and a dot in a folder name
-// does not cut the path.
+// Splits a typed file name (upper-cased, but for the folders of a host path,
+// one with "/" in it): the directory part runs to the last "\" or "/" (or,
+// when there is none, to the first ":"); in the rest everything from the first
+// "." on is dropped and blanks are trimmed. A typed extension is therefore
+// always replaced by ".DIR", and a dot in a folder name does not cut the path.
 ConverterNames SplitConverterName(std::string_view typed);

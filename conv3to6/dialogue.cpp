@@ -10,6 +10,7 @@
 #include "formats/utf8.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "platform/dos_path.h"
 #include "platform/errors.h"
 #include "platform/file_lock.h"
 
@@ -76,6 +77,19 @@ void Warn(Console& console, int number, const std::string& doing) {
   console.Error(std::string(ProgramName) + ": warning: " + err::Name(number) + " " + doing);
 }
 
+// A file as the messages name it: a DOS name as the converter spells it; a
+// host path as it is on the disk, its folders (and the file, where it exists)
+// spelt as they were found, relative to the current folder where it was typed
+// so.
+std::string ShownFile(const DosFiles& files, const std::string& name) {
+  std::string host;
+  if (!IsHostPath(name) || files.Resolve(name, host) != err::None) return ShownTyped(name);
+  std::string here;
+  if (name.front() != '/' && files.Resolve(".", here) == err::None && host.rfind(here + "/", 0) == 0)
+    host.erase(0, here.size() + 1);
+  return ShownTyped(host);
+}
+
 // The old file's whole contents.
 int ReadOldFile(DosFiles& files, const std::string& name, std::string& bytes) {
   int e = files.Open(OldFileChannel, name, FileMode::Input);
@@ -106,7 +120,7 @@ bool AskForOldFile(Console& console, DosFiles& files, ConverterNames& names, Old
     std::string typed;
     if (!console.ReadLine(typed) || typed.empty()) return false;
     names = SplitConverterName(typed);
-    const std::string oldFile = ShownTyped(names.OldFile);
+    const std::string oldFile = ShownFile(files, names.OldFile);
 
     std::string bytes;
     const int e = ReadOldFile(files, names.OldFile, bytes);
@@ -118,7 +132,7 @@ bool AskForOldFile(Console& console, DosFiles& files, ConverterNames& names, Old
     // The new file is written as NEW.DIR beside the old one, which must not
     // be the old file itself (by its name or through a link).
     if (names.Base == "NEW" || SameFile(files, names.OldFile, names.NewFile)) {
-      console.Print(oldFile + " cannot be converted: it is " + ShownTyped(names.NewFile) +
+      console.Print(oldFile + " cannot be converted: it is " + ShownFile(files, names.NewFile) +
                     ", which the new directory is written to. Rename it first.\n");
       continue;
     }
@@ -150,8 +164,8 @@ std::string CutLine(const CutEntry& cut) {
 // lock is taken first, so that a tx66 that has it open is not left writing a
 // file that has gone.
 void RenameIntoPlace(Console& console, DosFiles& files, const ConverterNames& names) {
-  const std::string oldFile = ShownTyped(names.OldFile), newFile = ShownTyped(names.NewFile),
-                    backup = ShownTyped(names.BackupFile);
+  const std::string oldFile = ShownFile(files, names.OldFile), newFile = ShownFile(files, names.NewFile),
+                    backup = ShownFile(files, names.BackupFile);
   const std::string unchanged = "; " + oldFile + " is as it was";
   std::string inUse;
   if (LockForChange(files, names.OldFile, oldFile, inUse) == err::PermissionDenied)
@@ -171,12 +185,12 @@ void RenameIntoPlace(Console& console, DosFiles& files, const ConverterNames& na
 // (a tx66 may have it open), and kept as NEW.BAK. False when the user says no
 // or the input ends: nothing is written.
 bool MayReplaceNewFile(Console& console, DosFiles& files, const ConverterNames& names) {
-  const std::string newFile = ShownTyped(names.NewFile);
+  const std::string newFile = ShownFile(files, names.NewFile);
   std::string inUse;
   if (LockForChange(files, names.NewFile, newFile, inUse) == err::PermissionDenied)
     throw InUse{inUse + "; nothing has been written"};
   if (!files.Exists(names.NewFile)) return true;
-  const std::string kept = ShownTyped(names.Directory) + "NEW.BAK";
+  const std::string kept = ShownFile(files, names.Directory + "NEW.BAK");
   const std::optional<bool> replace =
       AskYesNo(console, newFile + " exists already. Replace it (the old one is kept as " + kept + ")?");
   console.CloseLine();
@@ -192,14 +206,14 @@ void Convert(Console& console, DosFiles& files) {
   OldFileResult read = OldFileResult::Ok;
   if (!AskForOldFile(console, files, names, old, read)) return;
   if (!MayReplaceNewFile(console, files, names)) return;
-  const std::string oldFile = ShownTyped(names.OldFile), newFile = ShownTyped(names.NewFile);
+  const std::string oldFile = ShownFile(files, names.OldFile), newFile = ShownFile(files, names.NewFile);
   const std::string unchanged = "; " + oldFile + " is as it was";
 
   const std::optional<bool> config =
       AskYesNo(console, "Do you want to create a config file from the config info in this file?");
   if (!config) return;
   if (*config) {
-    const std::string configFile = ShownTyped(names.ConfigFile);
+    const std::string configFile = ShownFile(files, names.ConfigFile);
     Check(files.ReplaceFile(names.ConfigFile, FormatConfigurationFile(ConfigurationFromOld(old))),
           "writing " + configFile + unchanged);
     console.Print("\nA config file '" + configFile + "' has been written.\n");
@@ -229,7 +243,7 @@ void Convert(Console& console, DosFiles& files) {
   const std::optional<bool> rename = AskYesNo(console, "Want to rename " + newFile + " to " + oldFile + "?");
   if (!rename || !*rename) return;
   RenameIntoPlace(console, files, names);
-  console.Print("\n" + oldFile + " has been renamed " + ShownTyped(names.BackupFile) + "\n");
+  console.Print("\n" + oldFile + " has been renamed " + ShownFile(files, names.BackupFile) + "\n");
   console.Print("The new file has been named " + oldFile + "\n");
 }
 

@@ -8,7 +8,16 @@ int LastBackslash(const std::string& text) {
   return pos == std::string::npos ? 0 : static_cast<int>(pos) + 1;
 }
 
+bool IsHostPath(const std::string& path) { return path.find('/') != std::string::npos; }
+
 void SplitPath(std::string& name, std::string& path, int16_t& changed) {
+  if (IsHostPath(name)) {
+    name = Trim(name);
+    const size_t last = name.find_last_of("\\/") + 1;
+    path = name.substr(0, last);
+    name.erase(0, last);
+    changed = -1;
+  }
   const size_t dot = name.find('.');
   if (dot != std::string::npos) {
     name.erase(dot);

@@ -84,7 +84,8 @@ bool NoColourWanted() {
 
 // The character drawn for a CP437 byte where the terminal cannot show Unicode:
 // ASCII as it is, the frames and blocks from curses' line-drawing set, arrows
-// and a few signs where that set has them, anything else "?".
+// and a few signs where that set has them, the status line's sun as "*",
+// anything else "?".
 chtype PlainGlyph(uint8_t b) {
   if (b >= 32 && b < 127) return b;
   switch (b) {
@@ -108,6 +109,7 @@ chtype PlainGlyph(uint8_t b) {
     case 16: case 26: return ACS_RARROW;
     case 17: case 27: return ACS_LARROW;
     case 4: return ACS_DIAMOND;
+    case 15: return '*';  // the sun that marks the status line
     case 7: case 249: case 250: return ACS_BULLET;
     case 248: return ACS_DEGREE;
     case 241: return ACS_PLMINUS;

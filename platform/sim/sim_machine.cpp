@@ -1,10 +1,12 @@
 #include "platform/sim/sim_machine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace {
 constexpr int64_t TicksPerDay = 1572480;  // 86400 s x 18.2
+constexpr int SecondsPerDay = 86400;
 
 bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 int DaysInMonth(int m, int y) {
@@ -33,7 +35,7 @@ std::string SimClock::Date() {
 }
 
 std::string SimClock::Time() {
-  int s = static_cast<int>(TimeOfDay());
+  int s = static_cast<int>(std::floor(TimeOfDay() + pastTick)) % SecondsPerDay;
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
   return buf;
@@ -43,10 +45,13 @@ void SimClock::Set(int m, int d, int y, int hour, int minute, double second) {
   month = m;
   day = d;
   year = y;
-  ticks = std::llround((hour * 3600 + minute * 60 + second) * TicksPerSecond);
+  const double seconds = hour * 3600 + minute * 60 + second;
+  ticks = std::llround(seconds * TicksPerSecond);
+  pastTick = std::max(seconds - static_cast<double>(ticks) / TicksPerSecond, 0.0);
 }
 
 void SimClock::Tick() {
+  pastTick = 0;
   ++steadyTicks;
   if (++ticks < TicksPerDay) return;
   ticks -= TicksPerDay;

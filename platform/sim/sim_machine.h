@@ -31,13 +31,20 @@ class SimClock : public Clock {
   double TimeOfDay() override;
   std::string Date() override;
   std::string Time() override;
-  // The ticks counted since the machine started, whatever Set() does.
-  double Steady() override { return static_cast<double>(steadyTicks) / TicksPerSecond; }
-  // Sets the virtual date and time of day.
+  // The ticks counted since the machine started, whatever Set() does, and
+  // the part of a tick the time stands past the last one.
+  double Steady() override { return static_cast<double>(steadyTicks) / TicksPerSecond + pastTick; }
+  // Sets the virtual date and time of day. A second that falls between two
+  // ticks sets the clock to the tick before it, with the rest in pastTick.
   void Set(int month, int day, int year, int hour, int minute, double second);
-  void Tick();  // one clock tick (1/18.2 s)
+  void Tick();  // on to the next clock tick (1/18.2 s)
   int64_t ticks = 0;  // ticks since midnight
   int64_t steadyTicks = 0;  // ticks since the machine started
+  // As on a real machine, the time can stand between two ticks: the time of
+  // day counts the whole ticks (as the PC's timer does), while the system
+  // time and the steady clock are this many seconds further on, until the
+  // next tick.
+  double pastTick = 0;
   int month = 5, day = 19, year = 1991;
 };
 

@@ -45,7 +45,7 @@ if [ -e "$folder/NEW.DIR" ]; then fail "NEW.DIR left behind after the rename"; e
 cp -r "$src/demo/old" "$work/old"
 out=$(cd "$work" && printf 'old/home\nn\nn\n' | env -i PATH="$PATH" "$conv" 2>&1)
 expect_eq "exit status of the demo's conversion" "$?" 0
-for line in "A phone directory 'OLD/NEW.DIR' has been written containing 13 records." \
+for line in "A phone directory 'old/NEW.DIR' has been written containing 13 records." \
   "Entry 13 (Wilson, Harold): Note cut to 32 characters"; do
   if grep -qxF -- "$line" <<<"$out"; then ok; else fail "\"$line\" not in the output: $out"; fi
 done

@@ -4,7 +4,8 @@
 # nothing. ESC in the printing window cancels within a second ("Printing
 # canceled") and ends the command with everything it started; a command still
 # running when tx66 is ended by a signal or killed ends with it, also one
-# that ignores the signals of an ending.
+# that ignores the signals of an ending. A job that fails at its end shows
+# "PRINTER ERROR" and the menu comes back on a clean screen.
 # Arguments (from CTest): $1 the tx66 binary, $2 modemsim, $3 the source dir.
 set -u
 export LC_ALL=C.UTF-8
@@ -19,12 +20,10 @@ keys() { T send-keys -t "$session" "$@"; sleep 0.3; }
 text() { T send-keys -t "$session" -l "$1"; sleep 0.2; }
 runs() { [ -n "$1" ] && kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
 gone() { ! runs "$1"; }
-# tx66 on the demo with a print command that starts a background helper
-# first (SETUP before it) and notes the numbers of the shell and the helper in
-# $work/pid; then UTILITIES -> PRINT -> DIRECTORY_SHORT.
-print_with() { # reader [setup]
-  rm -f "$work/pid"
-  T send-keys -t e2e "clear; cd $work && env TELOXCOM1=/nonexistent TELOXSOUND=off TELOXPRN='|${2:-}sleep 60 & echo \$\$ \$! >$work/pid; $1' $tx66 DEMO; echo EXIT-STATUS \$?" Enter
+# tx66 on the demo printing to TELOXPRN; then UTILITIES -> PRINT ->
+# DIRECTORY_SHORT.
+short_listing_to() { # TELOXPRN
+  T send-keys -t e2e "clear; cd $work && env TELOXCOM1=/nonexistent TELOXSOUND=off TELOXPRN='$1' $tx66 DEMO; echo EXIT-STATUS \$?" Enter
   expect_screen "main menu" "Select a Function"
   keys End
   keys Up
@@ -34,8 +33,24 @@ print_with() { # reader [setup]
   keys Enter
   text DD
   keys Enter
+}
+# The short listing to a print command that starts a background helper first
+# (SETUP before it) and notes the numbers of the shell and the helper in
+# $work/pid.
+print_with() { # reader [setup]
+  rm -f "$work/pid"
+  short_listing_to "|${2:-}sleep 60 & echo \$\$ \$! >$work/pid; $1"
   expect_screen "the printing window" "press ESC or right button to abort"
   poll 50 test -s "$work/pid" || fail "the print command did not start"
+}
+leave_printing() { # what
+  expect_screen "the printing menu $1" "CANCEL  LOG  DIRECTORY_LONG"
+  text C
+  keys Enter
+  expect_screen "main menu $1" "Select a Function"
+  keys End
+  keys Enter
+  expect_screen "quit" "EXIT-STATUS 0"
 }
 
 new_shell e2e
@@ -47,14 +62,16 @@ for reader in 'while read -r l; do sleep 1; done' 'wait'; do
   T send-keys -t e2e Escape
   if poll 10 on_screen "Printing canceled"; then ok; else fail "$reader: ESC did not cancel within a second"; show_screen; fi
   if poll 10 gone "$helper"; then ok; else fail "$reader: the print command's group outlived the cancel"; fi
-  expect_screen "the printing menu after the cancel" "CANCEL  LOG  DIRECTORY_LONG"
-  text C
-  keys Enter
-  expect_screen "main menu after the cancel" "Select a Function"
-  keys End
-  keys Enter
-  expect_screen "quit" "EXIT-STATUS 0"
+  leave_printing "after the cancel"
 done
+
+# A print command that fails at the job's end: "PRINTER ERROR" for 3 seconds,
+# then the menu on a screen without it.
+short_listing_to '|false'
+expect_screen "a job failed at its end" "PRINTER ERROR"
+expect_screen "the printing menu after the error" "CANCEL  LOG  DIRECTORY_LONG"
+if on_screen "PRINTER ERROR"; then fail "the message stands under the menu"; show_screen; else ok; fi
+leave_printing "after the error"
 
 # tx66 ended by a signal while its print command runs: a command that ends
 # on SIGTERM, and one that ignores every signal but SIGKILL, with its

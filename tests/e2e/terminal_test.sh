@@ -5,7 +5,8 @@
 # reads the screen back, types keys (also on the keypad), sends mouse
 # reports, stops and continues the program from outside, resizes the window,
 # visits the shell and leaves by q and by signals, and checks each time that
-# the terminal is handed back as it was (and taken again after a stop).
+# the terminal is handed back as it was (and taken again after a stop). In
+# the C locale tx66's status line shows its marks in ASCII.
 # Arguments (from CTest): $1 the tx66 binary, $2 modemsim, $3 the source dir.
 # e2e_keyecho is looked for next to the test programs of the same build.
 set -u
@@ -177,5 +178,15 @@ for sig in INT HUP; do
   expect_screen "SIG$sig" "EXIT-STATUS $((128 + $(kill -l "$sig")))"
   expect_restored "after SIG$sig"
 done
+
+# --- a terminal that cannot show every character (the C locale) ---
+# The status line's marks are drawn with the ASCII stand-ins of the screen.
+cp "$src"/demo/DEMO.DIR "$src"/demo/TELOX.CFG "$work"/
+T new-session -d -s plain -x 80 -y 25 -c "$work" \
+  "env -i HOME=$work PATH=$PATH LC_ALL=C TERM=$term TELOXCOM1=/nonexistent $tx66 DEMO; sleep 30"
+expect_screen "C locale: the status line" "No modem connected" plain
+expect_eq "C locale: the status line's marks" "$(row 25 plain | sed 's/^ *//; s/ *$//')" \
+  "*  No modem connected..Program can be used as a phone directory only  *"
+T kill-session -t plain
 
 finish

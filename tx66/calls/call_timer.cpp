@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "formats/log_line.h"
 #include "platform/keys.h"
 #include "tx66/log/call_log.h"
 #include "tx66/printing/printing.h"
@@ -19,7 +20,12 @@
 
 namespace {
 
-constexpr double kDay = 86400;
+constexpr int64_t kDay = 86400;
+// Between two readings the time of day moves on as the steady clock does, but
+// for the whole seconds it is read in and the steady clock's slewing (at most
+// a thousandth); a step that differs by more is the system clock being set.
+constexpr double kClockSetSeconds = 2;
+constexpr double kSlewPerSecond = 0.001;
 
 // The words of the timer menu, as MENU123 answers them.
 enum Word { Cancelled = 0, Beep = 1, DisplayLog = 2, Continue = 3, Calendar = 4, Note = 5, Stop = 6, Log = 7,
@@ -40,11 +46,13 @@ constexpr int kMenuRow = 7, kExplanationRow = 8, kStateRow = 9;
 // The state of one call of the timer.
 struct Call {
   std::string configPath, name, phone;
-  // The start: the fraction of a second of its time of day, the steady
-  // clock's reading, and the date and time as shown and logged.
-  double startFraction = 0;
-  double startSteady = 0;
+  // The start's date and time as shown and logged.
   std::string startDate, startTime;
+  // The length in whole seconds at the last reading of the clocks, and that
+  // reading: the time of day's whole seconds and the steady clock.
+  int64_t counted = 0;
+  int64_t readSecond = 0;
+  double readSteady = 0;
   std::string ElapsedText = "00:00:00";
   std::string lastTime;  // the system time at the last display update
   int64_t lastElapsed = -1;
@@ -73,23 +81,32 @@ Call StartCall(Program& p, const std::string& configPath, const std::string& nam
   c.configPath = configPath;
   c.name = name;
   c.phone = phone;
-  const double now = clock.TimeOfDay();
-  c.startSteady = clock.Steady();
-  c.startFraction = now - std::floor(now);
   c.startDate = clock.Date();
   c.startTime = clock.Time();
+  c.readSecond = std::max<long>(calllog::SecondsOf(c.startTime), 0);
+  c.readSteady = clock.Steady();
   return c;
 }
 
-// The length of the call in whole seconds. It is counted on the steady clock,
-// so that a change of the system time or of daylight-saving time during the
-// call changes nothing, from the start's fraction of a second, so that it
-// turns over with the time of day. A microsecond's allowance keeps the
-// rounding of two readings from putting a whole second a tick late.
-int64_t ElapsedSeconds(Program& p, const Call& c) {
-  constexpr double kAllowance = 1e-6;
-  const double e = p.m.Time().Steady() - c.startSteady + c.startFraction + kAllowance;
-  return static_cast<int64_t>(std::floor(std::fmod(std::max(e, 0.0), kDay)));
+// Counts the call on to the present time `now` (as shown) and answers its
+// length in whole seconds: the whole seconds of the time of day from the
+// start's to now's, so that Elapsed is always Present Time minus Start time,
+// across midnight too. Where the system clock was set between two readings
+// (by hand, or for daylight-saving time) the steady clock's seconds count
+// instead, so that a clock set back or forward neither changes the count nor
+// makes it negative. A call of more than a day turns over to 00:00:00, as its
+// times of day do.
+int64_t CountElapsed(Program& p, Call& c, const std::string& now) {
+  const int64_t second = std::max<long>(calllog::SecondsOf(now), 0);
+  const double steady = p.m.Time().Steady();
+  const double passed = std::max(steady - c.readSteady, 0.0);
+  int64_t step = ((second - c.readSecond) % kDay + kDay) % kDay;
+  if (std::abs(static_cast<double>(step) - passed) > kClockSetSeconds + kSlewPerSecond * passed)
+    step = std::llround(passed);
+  c.counted += step;
+  c.readSecond = second;
+  c.readSteady = steady;
+  return c.counted % kDay;
 }
 
 std::string HoursMinutesSeconds(int64_t e) {
@@ -104,7 +121,7 @@ void UpdateDisplay(Program& p, Call& c) {
   const ColourVariables& colours = p.tk.Colours();
   SetPrintColours(p.tk, colours.HighlightFore, colours.WindowBack);
   const std::string now = p.m.Time().Time();
-  const int64_t e = ElapsedSeconds(p, c);
+  const int64_t e = CountElapsed(p, c, now);
   if (now == c.lastTime && e == c.lastElapsed) return;
   c.lastTime = now;
   c.lastElapsed = e;
@@ -147,7 +164,7 @@ void DrawTiming(Program& p, Call& c) {
   // The beeper marks the minutes that begin while the display is up: those
   // that passed while the menu or another screen was shown are not beeped
   // when it comes back.
-  c.minutesBeeped = ElapsedSeconds(p, c) / 60;
+  c.minutesBeeped = CountElapsed(p, c, p.m.Time().Time()) / 60;
   tk.clockShown.clear();
 }
 

@@ -195,7 +195,7 @@ void EnterDirectoryName(Program& p, std::string& name, std::string& path, int16_
   const int window = Attribute(c.WindowFore, c.WindowBack);
   result = entered::Exists;
   NewScreen(tk);
-  StatusLine(tk, "Enter directory; may include path, I.E., 'C:\\PHONE1'");
+  StatusLine(tk, "Enter directory; may include path, I.E., '/home/ann/phones/home'");
   ToneLow(tk);
   InputWindow(p, 14, 16);
   FastPrint(tk, Fit("Present path: " + ShownPath(p, path), 57), 14, 14, window);
@@ -234,14 +234,24 @@ void EnterDirectoryName(Program& p, std::string& name, std::string& path, int16_
 void EditDirectoryPath(Program& p, std::string& path) {
   Toolkit& tk = p.tk;
   const ColourVariables& c = tk.Colours();
-  std::string work = path;
+  constexpr int PathFirstCol = 28, PathLastCol = 69;
+  // An empty path is shown as the current folder it stands for. Accepted as
+  // it is shown, the path stays as it was: empty for the current folder, and
+  // whole where it is longer than the field.
+  const std::string shown = Fit(ShownPath(p, path), PathLastCol - PathFirstCol + 1);
+  std::string work = shown;
   NewScreen(tk);
   StatusLine(tk, "Edit path shown or press ENTER to accept.. Press ESC to clear");
   InputWindow(p, 14, 14);
   FastPrint(tk, Fit("Present path: " + work, 57), 14, 14, Attribute(c.WindowFore, c.WindowBack));
-  EditUntilEnter(p, work, 14, 28, 69);
-  work = Upper(Trim(work));
-  if (!work.empty()) {
+  EditUntilEnter(p, work, 14, PathFirstCol, PathLastCol);
+  work = Trim(work);
+  if (work == Trim(shown)) return;
+  if (IsHostPath(work)) {
+    // A host path keeps its case and ends in its own separator.
+    if (work.back() != '/' && work.back() != '\\') work += "/";
+  } else if (!work.empty()) {
+    work = Upper(work);
     if (work.size() == 1) work += ":";
     if (work.back() != '\\') work += "\\";
   }

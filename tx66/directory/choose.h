@@ -40,6 +40,8 @@ void DirectoryOptions(Program& p, int16_t& status, std::string& path, std::strin
 // in `entered`: 0 the file exists, 88 the user chose to create it, 66 the user
 // declined, -1 the name was empty.
 void EnterDirectoryName(Program& p, std::string& name, std::string& path, int16_t& result);
-// Lets the user edit the drive and path of the directory files: upper case, a
-// lone drive letter gets ":", and a path ends in "\" (empty: current directory).
+// Lets the user edit the drive and path of the directory files, the current
+// folder shown for an empty path: a DOS path in upper case, a lone drive
+// letter with ":", ending in "\"; a host path as typed, ending in "/"; empty
+// for the current directory. Accepted as shown, the path stays as it was.
 void EditDirectoryPath(Program& p, std::string& path);

@@ -214,9 +214,6 @@ int ListLog(Program& p, const std::string& configPath) {
     }
   }
   // Only a listing on the printer sends the printer anything (its reset).
-  if (PrintingCommonEnd(p, printed) != 0 && next == 0) {
-    PrinterErrorMessage(p);
-    next = AfterPrinterError;
-  }
+  PrintingCommonEnd(p, next, printed);
   return next;
 }

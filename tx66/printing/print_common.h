@@ -28,5 +28,8 @@ void PrinterErrorMessage(Program& p);
 // The end of a listing or the log: the reset (its error recorded and otherwise
 // ignored) and the end of the print job when the printer was used, the text
 // window back to the whole screen, the empty screen, the log channel closed.
-// Answers the error of a job that failed only at its end (0 when none).
-int16_t PrintingCommonEnd(Program& p, bool printerUsed = true);
+// A job that fails only at its end, when no printer error has been shown for
+// it yet (`next` still 0), shows "PRINTER ERROR" before the screen is emptied,
+// so that the menu comes back on a clean screen, and sets `next` to
+// AfterPrinterError.
+void PrintingCommonEnd(Program& p, int& next, bool printerUsed = true);

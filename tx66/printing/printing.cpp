@@ -170,10 +170,7 @@ int PrintDirectory(Program& p, const Listing& listing) {
       next = AfterPrinterError;
     }
   }
-  if (PrintingCommonEnd(p) != 0 && next == 0) {
-    PrinterErrorMessage(p);
-    next = AfterPrinterError;
-  }
+  PrintingCommonEnd(p, next);
   return next;
 }
 
@@ -235,7 +232,7 @@ bool SelectedEntryMenu(Program& p, int& next) {
     if (PrintForSelected(p, choice)) {
       PrinterErrorMessage(p);
       next = AfterPrinterError;
-      PrintingCommonEnd(p);
+      PrintingCommonEnd(p, next);
       return false;
     }
   }
@@ -291,7 +288,7 @@ bool PrintingCanceled(Program& p) {
   return EscapeForPrinting(p);
 }
 
-int16_t PrintingCommonEnd(Program& p, bool printerUsed) {
+void PrintingCommonEnd(Program& p, int& next, bool printerUsed) {
   int16_t jobError = 0;
   if (printerUsed) {
     LocalTrap trap(p.tk, PrinterTrap());
@@ -299,9 +296,14 @@ int16_t PrintingCommonEnd(Program& p, bool printerUsed) {
     jobError = EndPrinterJob(p);
   }
   SetTextWindow(p.tk, 1, 25);
+  // Shown before the screen is emptied: the message window and the reason on
+  // the status line go with it.
+  if (jobError != 0 && next == 0) {
+    PrinterErrorMessage(p);
+    next = AfterPrinterError;
+  }
   NewScreen(p.tk);
   p.m.Files().Close(CallLogChannel);
-  return jobError;
 }
 
 void PrintMenu(Program& p, const std::string& configPath, int16_t logOnly) {

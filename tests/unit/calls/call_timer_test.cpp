@@ -5,7 +5,9 @@
 // system clock during a call.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "formats/text.h"
 #include "platform/keys.h"
@@ -113,6 +115,38 @@ TEST_F(CallTimerTest, LengthsOfCalls) {
     ThenElapsed(c.shown);
     ThenMenu("Q\r");
     Run();
+  }
+}
+
+// Elapsed is Present Time minus Start time in whole seconds on every redraw,
+// tick by tick, and the length logged is the one shown, wherever in its second
+// the call began (the time standing between two ticks, as on a real machine).
+TEST_F(CallTimerTest, ElapsedIsPresentMinusStartWhereverTheStartFallsInItsSecond) {
+  constexpr int kTicks = 128;  // 7 seconds
+  for (double fraction : {0.0, 0.5, 0.9, 0.97}) {
+    SCOPED_TRACE(fraction);
+    sim.clock.Set(5, 19, 1991, 14, 5, 9 + fraction);
+    // Each new pair of present time and length shown, and the start beside it.
+    std::vector<std::string> shown;
+    auto note = [&shown](SimMachine& m) {
+      const std::string now = m.Text(22, 31, 11) + " " + m.Text(23, 31, 11) + " " + Elapsed(m);
+      if (shown.empty() || shown.back() != now) shown.push_back(now);
+    };
+    sim.Then(note);
+    for (int i = 0; i < kTicks; ++i) {
+      sim.ThenPass(1 / Clock::TicksPerSecond);
+      sim.Then(note);
+    }
+    sim.Then([](SimMachine& m) { m.Key(key::Esc); });
+    ThenMenu("L\r");
+    Run();
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "02:05:09 pm 02:05:09 pm 00:00:00", "02:05:09 pm 02:05:10 pm 00:00:01",
+                         "02:05:09 pm 02:05:11 pm 00:00:02", "02:05:09 pm 02:05:12 pm 00:00:03",
+                         "02:05:09 pm 02:05:13 pm 00:00:04", "02:05:09 pm 02:05:14 pm 00:00:05",
+                         "02:05:09 pm 02:05:15 pm 00:00:06", "02:05:09 pm 02:05:16 pm 00:00:07"}));
+    EXPECT_EQ(Log(), kHeader + "05-19-1991 14:05:09 00:00:07  Smith, John   9,5551234\r\n");
+    std::remove(dir.File("TELOX.LOG").c_str());
   }
 }
 
@@ -273,21 +307,35 @@ TEST_F(CallTimerTest, TheCalendarOverTheTimer) {
   Run();
 }
 
+// The system clock set during a call, forward or back (by hand, or for
+// daylight-saving time), changes neither the length's count nor makes it
+// negative: the seconds that passed still count.
 TEST_F(CallTimerTest, AChangeOfTheSystemClockDoesNotChangeTheLength) {
-  sim.ThenPass(10);
-  sim.Then([](SimMachine& m) {
-    // Daylight-saving time begins: the clock goes from 14:05:19 to 15:05:19.
-    m.clock.Set(5, 19, 1991, 15, 5, 19);
-  });
-  sim.ThenPass(10);
-  sim.Then([](SimMachine& m) {
-    EXPECT_EQ(m.Text(23, 31, 11), "03:05:29 pm") << "the present time is local time";
-    EXPECT_EQ(Elapsed(m), "00:00:20");
-    m.Key(key::Esc);
-  });
-  ThenMenu("L\r");
-  Run();
-  EXPECT_EQ(Log(), kHeader + "05-19-1991 14:05:09 00:00:20  Smith, John   9,5551234\r\n");
+  struct Case {
+    int hour, minute, second;  // the clock set at 14:05:19, 10 seconds into the call
+    const char* present;       // the present time 10 seconds later
+  } cases[] = {
+      {15, 5, 19, "03:05:29 pm"},  // daylight-saving time begins
+      {13, 5, 19, "01:05:29 pm"},  // and ends
+      {14, 5, 14, "02:05:24 pm"},  // set back by 5 seconds
+      {14, 5, 4, "02:05:14 pm"},   // set back to before the start
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.present);
+    sim.clock.Set(5, 19, 1991, 14, 5, 9);
+    sim.ThenPass(10);
+    sim.Then([&c](SimMachine& m) { m.clock.Set(5, 19, 1991, c.hour, c.minute, c.second); });
+    sim.ThenPass(10);
+    sim.Then([&c](SimMachine& m) {
+      EXPECT_EQ(m.Text(23, 31, 11), c.present) << "the present time is local time";
+      EXPECT_EQ(Elapsed(m), "00:00:20");
+      m.Key(key::Esc);
+    });
+    ThenMenu("L\r");
+    Run();
+    EXPECT_EQ(Log(), kHeader + "05-19-1991 14:05:09 00:00:20  Smith, John   9,5551234\r\n");
+    std::remove(dir.File("TELOX.LOG").c_str());
+  }
 }
 
 }  // namespace

@@ -135,8 +135,10 @@ TEST(ConverterNames, TypedNamesAndTheFilesTheyGive) {
       {"c:\\phones\\home.txt", "C:\\PHONES\\", "HOME"},
       {"home", "", "HOME"},
       {"a:list.dir", "A:", "LIST"},
-      {"phones/ann smith ", "PHONES/", "ANN SMITH"},
-      {"/tmp/old.v3/home.v5", "/TMP/OLD.V3/", "HOME"},  // a dot in a folder name stays
+      // A host path's folders keep their case; a dot in a folder name stays.
+      {"phones/ann smith ", "phones/", "ANN SMITH"},
+      {"/tmp/Old.v3/home.v5", "/tmp/Old.v3/", "HOME"},
+      {"old\\sub/home", "old\\sub/", "HOME"},
       {"C:\\PHONES\\", "C:\\PHONES\\", ""},
   };
   for (const auto& c : cases) {

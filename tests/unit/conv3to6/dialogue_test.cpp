@@ -166,6 +166,42 @@ TEST_F(Converter, YesToBothWritesTheConfigAndKeepsTheOldFileAsBackup) {
   EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir", "HOME.BAK", "NEW.BAK", "TELOX.CFG"}));
 }
 
+// A host path is named as it is on the disk, whatever case it was typed in:
+// relative where it was typed so.
+TEST_F(Converter, AHostPathIsNamedAsOnTheDisk) {
+  struct {
+    std::string typed, shown;  // shown: the folder as the messages give it
+  } cases[] = {
+      {"PHONES/Home.txt", "phones/"},
+      // From the root of drive C: (the test's folder), named by its host path.
+      {"/Phones/home", dir.path() + "/phones/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    console.out.clear();
+    std::filesystem::remove(dir.File("phones/HOME.BAK"));
+    dir.Write("phones/home.dir", OldFile);
+    EXPECT_EQ(Run({c.typed}, "yyy"), 0) << console.errors;
+    const std::string& f = c.shown;
+    EXPECT_EQ(console.out,
+              "[clear]\nEnter file to convert: " + c.typed + "\n"
+              "Do you want to create a config file from the config info in this file? (Y/N): \n"
+              "A config file '" + f + "TELOX.CFG' has been written.\n\n"
+              "A phone directory '" + f + "NEW.DIR' has been written containing 3 records.\n"
+              "Entry 2 (Bob Jones): Phone cut to 32 characters\n"
+              "Want to rename " + f + "NEW.DIR to " + f + "home.dir? (Y/N): \n"
+              + f + "home.dir has been renamed " + f + "HOME.BAK\n"
+              "The new file has been named " + f + "home.dir\n");
+    EXPECT_EQ(Listing(), (std::set<std::string>{"home.dir", "HOME.BAK", "TELOX.CFG"}));
+  }
+  // A file that is not there: its folder as on the disk, its name as the
+  // converter spells it.
+  console.out.clear();
+  EXPECT_EQ(Run({"PHONES/away", ""}, ""), 0);
+  EXPECT_EQ(console.out, "[clear]\nEnter file to convert: PHONES/away\n\nFile 'phones/AWAY.DIR' doesn't exist\n"
+                         "\nEnter file to convert: \n");
+}
+
 TEST_F(Converter, BadAnswersAreReportedAndTheQuestionAskedAgain) {
   dir.Write("phones/NOTOLD.DIR", "\"TELOX6 DIRECTORY\"\r\n");
   dir.Write("phones/NEW.DIR", OldFile);

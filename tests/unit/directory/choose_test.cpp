@@ -123,7 +123,8 @@ TEST_F(ChooseTest, NoFilesLeadToTheOptionsAndANewFile) {
     m.Key(Enter);
   });
   sim.Then([this](SimMachine& m) {
-    EXPECT_NE(m.RowText(25).find("Enter directory; may include path, I.E., 'C:\\PHONE1'"), std::string::npos);
+    EXPECT_NE(m.RowText(25).find("Enter directory; may include path, I.E., '/home/ann/phones/home'"),
+              std::string::npos);
     // An empty path is the current folder, and it is named.
     EXPECT_EQ(TrimRight(m.Text(14, 14, 57)), ("Present path: " + dir.path()).substr(0, 57));
     EXPECT_EQ(m.Text(16, 14, 21), "Directory file name: ");
@@ -144,20 +145,35 @@ TEST_F(ChooseTest, NoFilesLeadToTheOptionsAndANewFile) {
 
 TEST_F(ChooseTest, ATypedPathIsShownAsUnderstood) {
   std::filesystem::create_directory(dir.File("PHONES"));
+  std::filesystem::create_directory(dir.File("my.phones"));
   dir.Write("X.DIR", "");  // the picker has something to show
   WriteDirectory("PHONES/FRIENDS.DIR", {"Dora"});
-  ThenSee("X.DIR", {Esc});
-  ThenSee(" SELECT ", {Enter});
-  ThenTypeAt("Directory file name:", "c:\\phones\\friends.lst\r");
-  sim.Then([](SimMachine& m) {
-    EXPECT_EQ(Trim(m.Text(14, 28, 43)), "C:\\PHONES\\") << m.ScreenDump();
-    EXPECT_EQ(Trim(m.Text(16, 35, 36)), "FRIENDS");
-    m.Key(Esc);
-  });
-  Run();
-  EXPECT_EQ(s().DirectoryPath, "C:\\PHONES\\");
-  EXPECT_EQ(s().DirectoryName, "FRIENDS");
-  EXPECT_EQ(p->dir.RecordCount, 2);
+  WriteDirectory("my.phones/friends.dir", {"Dora"});
+  struct {
+    std::string typed, path;
+  } cases[] = {
+      {"c:\\phones\\friends.lst", "C:\\PHONES\\"},
+      // A host path keeps its case and the dots of its folders.
+      {"my.phones/friends.lst", "my.phones/"},
+      {"./my.phones/friends", "./my.phones/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    s().DirectoryName.clear();
+    s().DirectoryPath.clear();
+    ThenSee("X.DIR", {Esc});
+    ThenSee(" SELECT ", {Enter});
+    ThenTypeAt("Directory file name:", c.typed + "\r");
+    sim.Then([&c](SimMachine& m) {
+      EXPECT_EQ(Trim(m.Text(14, 28, 43)), c.path) << m.ScreenDump();
+      EXPECT_EQ(Trim(m.Text(16, 35, 36)), "FRIENDS");
+      m.Key(Esc);
+    });
+    Run();
+    EXPECT_EQ(s().DirectoryPath, c.path);
+    EXPECT_EQ(s().DirectoryName, "FRIENDS");
+    EXPECT_EQ(p->dir.RecordCount, 2);
+  }
 }
 
 TEST_F(ChooseTest, ANewFileOfALongNameIsNamedBeforeItIsCreated) {
@@ -239,7 +255,7 @@ TEST_F(ChooseTest, ANewPathIsSearched) {
   ThenMessage("No directory files found or bad path");
   ThenSee(" SELECT ", {Down, Enter});
   ThenSee("Edit path shown or press ENTER to accept.. Press ESC to clear", {}, true);
-  ThenTypeAt("Present path:", "c:\\phones\r");
+  ThenTypeAt("Present path:", "\x1b" "c:\\phones\r");
   ThenSee("C:\\PHONES\\*.DIR", {Enter});
   Run();
   EXPECT_EQ(s().DirectoryPath, "C:\\PHONES\\");
@@ -247,19 +263,25 @@ TEST_F(ChooseTest, ANewPathIsSearched) {
 }
 
 TEST_F(ChooseTest, EditingThePath) {
+  // An empty path shows the current folder, as "Enter a new directory name"
+  // does; ESC clears the field for a new path.
   struct {
     std::string before, typed, after;
   } cases[] = {
-      {"", "a\r", "A:\\"},
-      {"", "c:\\phones\r", "C:\\PHONES\\"},
-      {"", "  d:\\x\\  \r", "D:\\X\\"},
+      {"", "\x1b" "a\r", "A:\\"},
+      {"", "\x1b" "c:\\phones\r", "C:\\PHONES\\"},
+      {"", "\x1b" "  d:\\x\\  \r", "D:\\X\\"},
+      {"", "\r", ""},  // the current folder accepted as shown
+      {"", "\x1b" "/home/Ann/phones\r", "/home/Ann/phones/"},  // a host path keeps its case
+      {"", "\x1b" "phones/\r", "phones/"},
       {"C:\\OLD\\", "\r", "C:\\OLD\\"},
       {"C:\\OLD\\", "\x1b\r", ""},  // ESC, then ENTER: the current directory
   };
   for (const auto& c : cases) {
     std::string path = c.before;
+    const std::string shown = c.before.empty() ? dir.path() : c.before;
     sim.Then([&](SimMachine& m) {
-      EXPECT_EQ(m.Text(14, 14, 14 + c.before.size()), "Present path: " + c.before) << m.ScreenDump();
+      EXPECT_EQ(m.Text(14, 14, 14 + shown.size()), "Present path: " + shown) << m.ScreenDump();
       m.Type(c.typed);
     });
     EditDirectoryPath(*p, path);

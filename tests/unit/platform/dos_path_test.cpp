@@ -32,6 +32,12 @@ TEST(SplitPath, CutsTheExtensionAndMovesThePath) {
       {"  home ", "D:\\KEEP\\", "HOME", "D:\\KEEP\\", 0},
       {"work.dir", "D:\\KEEP\\", "WORK", "D:\\KEEP\\", -1},
       {"", "", "", "", 0},
+      // A host path: the folders as typed, dots kept; the last component cut
+      // and upper-cased.
+      {" /home/Ann/.local/phones/home.dir ", "D:\\KEEP\\", "HOME", "/home/Ann/.local/phones/", -1},
+      {"phones/friends", "", "FRIENDS", "phones/", -1},
+      {"/list", "", "LIST", "/", -1},
+      {"old.v2/sub\\list", "", "LIST", "old.v2/sub\\", -1},
   };
   for (const auto& c : cases) {
     std::string name = c.name, path = c.path;

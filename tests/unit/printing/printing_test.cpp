@@ -17,6 +17,7 @@
 #endif
 #include "support/command.h"
 #include "support/fixture.h"
+#include "tx66/log/call_log.h"
 #include "tx66/printing/printer_channel.h"
 #include "tx66/printing/printing.h"
 #include "tx66/toolkit/toolkit.h"
@@ -280,23 +281,39 @@ TEST_F(PrintingTest, PrinterErrorsStopTheOutput) {
   }
 }
 
-TEST_F(PrintingTest, AJobThatFailsAtItsEndIsAPrinterError) {
-  Numbered(1);
-  sim.printer.endJobResult = 25;
-  sim.printer.failReason = "lp: no such queue \xe2\x80\x94 \x1b[2J";
-  Keys("DD\r");
-  // The reason stands on the status line beside the message, made safe for
-  // the screen.
-  std::string message, status;
-  sim.Then([&](SimMachine& m) {
-    message = TrimRight(m.RowText(13));
-    status = TrimRight(m.RowText(25));
-    m.Key(key::Esc);
-  });
-  Keys("\r");
-  RunMenu();
-  EXPECT_NE(message.find("PRINTER ERROR"), std::string::npos) << message;
-  EXPECT_NE(status.find("lp: no such queue ? ?[2J"), std::string::npos) << status;
+TEST_F(PrintingTest, AJobThatFailsAtItsEndIsAPrinterErrorClearedBeforeTheMenu) {
+  // The log on the printer: the header and one entry.
+  dir.Write("TELOX.LOG", LogHeader() + "05-19-1991 09:00:00 00:01:00  Ann   555-0101\r\n");
+  p->log.LogToPrinter = 1;
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;  // the menu's choice (and GO for the log's range)
+  } cases[] = {{"long listing", {"D\r"}}, {"short listing", {"DD\r"}}, {"log", {"\r", "\r"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Numbered(1);
+    sim.printer.endJobResult = 25;
+    sim.printer.failReason = "lp: no such queue \xe2\x80\x94 \x1b[2J";
+    for (const std::string& k : c.keys) Keys(k);
+    // The reason stands on the status line beside the message, made safe for
+    // the screen.
+    std::string message, status;
+    sim.Then([&](SimMachine& m) {
+      message = TrimRight(m.RowText(13));
+      status = TrimRight(m.RowText(25));
+      m.Key(key::Esc);
+    });
+    // The menu comes back on a screen without the message or its reason.
+    std::vector<std::string> menuScreen;
+    sim.Then([&](SimMachine& m) {
+      for (int row : {12, 13, 14, 25}) menuScreen.push_back(TrimRight(m.RowText(row)));
+      m.Key(key::Enter);
+    });
+    RunMenu();
+    EXPECT_NE(message.find("PRINTER ERROR"), std::string::npos) << message;
+    EXPECT_NE(status.find("lp: no such queue ? ?[2J"), std::string::npos) << status;
+    EXPECT_EQ(menuScreen, std::vector<std::string>(4, "")) << c.what;
+  }
 }
 
 TEST_F(PrintingTest, ChannelBreaksAtItsWidthAndCountsPrintedCharactersOnly) {

@@ -112,6 +112,7 @@ TEST_F(StartupTest, DirectoryAndConfigurationPaths) {
       // Host paths: a trailing "/" is already a separator.
       {"", "", "/home/ann/cfg/", "", "", "/home/ann/cfg/"},
       {"", "", "/home/ann/cfg", "", "", "/home/ann/cfg\\"},
+      {"", "/home/ann/.phones/home", "", "/home/ann/.phones/", "HOME", ""},
   };
   for (const auto& c : cases) {
     s().DirectoryPath.clear();
