@@ -29,6 +29,7 @@
 #include "txport/input.h"
 #include "txport/log_csv.h"
 #include "txport/output.h"
+#include "txport/conflict_card.h"
 #include "txport/sync.h"
 #include "txport/vcard.h"
 
@@ -46,7 +47,8 @@ const char* const Usage =
     "                     [--map FIELD=COLUMN,...] [--note-from org,email,url,bday,title,tel]\n"
     "                     [--charset CHARSET] [--prefixes TELOX.CFG] [--keep-duplicates] [--dry-run]\n"
     "       txport log TELOX.LOG [--from mmddyyyy] [--to mmddyyyy] [--totals] [-o FILE]\n"
-    "       txport sync DIRECTORY FOLDER [--size N]\n"
+    "       txport sync DIRECTORY FOLDER [--size N] [--force]\n"
+    "       txport resolve A_FILE B_FILE\n"
     "       txport --help | --version\n";
 
 const char* const Help =
@@ -90,7 +92,15 @@ const char* const Help =
     "                   sync goes to the other; an entry changed on both keeps both\n"
     "                   versions (the folder's as a \"Conflict copy: \" entry). The state\n"
     "                   is NAME.SYN beside the directory.\n"
-    "  --size N         the most entries the directory may hold (default 500)\n"
+    "  --size N         the most entries the directory may hold (default 32766)\n"
+    "  --force          deletes also when the sync would delete more than half of a\n"
+    "                   side (else it refuses and names the count)\n"
+    "\n"
+    "resolve A_FILE B_FILE   the two versions of a card changed on both sides, as a\n"
+    "                   CardDAV sync tool hands them over (vdirsyncer's conflict_resolution\n"
+    "                   = [\"command\", \"txport\", \"resolve\"]): both files get A's card\n"
+    "                   carrying B's whole in X-TELOX-CONFLICT; the next sync makes it\n"
+    "                   the entry and a \"Conflict copy: \" entry.\n"
     "\n"
     "Exit status: 0 done, 1 an error (a message names the file and line), 2 a wrong\n"
     "command line, 75 the directory is in use by a tx66 (sync: try again later).\n"
@@ -681,16 +691,24 @@ int Log(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 // --- sync ---
 
 int SyncCommand(const std::vector<std::string>& args, std::ostream& err) {
-  const Words w = ParseWords(args, {"size"}, {});
+  const Words w = ParseWords(args, {"size"}, {"force"});
   if (w.operands.size() != 2) throw UsageError{"sync takes a directory file and a folder of cards"};
   SyncOptions o;
   o.directory = w.operands[0];
   o.folder = w.operands[1];
-  o.mostEntries = static_cast<size_t>(IntegerOption(w, "size", 1, MostEntries, DefaultSize));
+  o.mostEntries = static_cast<size_t>(IntegerOption(w, "size", 1, MostEntries, MostEntries));
+  o.force = w.Has("force");
   const SyncResult r = Sync(o);
   Report(err, r.report);
   err << "txport: " << TerminalSafe(r.summary) << "\n";
   return r.status;
+}
+
+int ResolveCommand(const std::vector<std::string>& args, std::ostream& err) {
+  const Words w = ParseWords(args, {}, {});
+  if (w.operands.size() != 2) throw UsageError{"resolve takes the two files of a card"};
+  std::string error;
+  return ResolveFiles(w.operands[0], w.operands[1], error) ? ExitOk : Fail(err, error);
 }
 
 }  // namespace
@@ -710,6 +728,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (command == "import") return Import(args, in, out, err);
     if (command == "log") return Log(args, out, err);
     if (command == "sync") return SyncCommand(args, err);
+    if (command == "resolve") return ResolveCommand(args, err);
     throw UsageError{command.empty() ? "no command given" : "unknown command " + command};
   } catch (const UsageError& e) {
     err << "txport: " << TerminalSafe(e.text) << "\n" << Usage;

@@ -17,6 +17,7 @@
 
 #include "formats/text.h"
 #include "platform/errors.h"
+#include "txport/conflict_card.h"
 #include "txport/directory_io.h"
 #include "txport/sync_merge.h"
 
@@ -122,6 +123,11 @@ bool ReadCards(const std::string& folder, const std::vector<Listed>& listed, con
     } else {
       c.stamp = l.recent ? 0 : l.stamp;
       if (!ReadWholeFile(c.path, c.bytes, error)) return false;
+      if (MayCarryConflict(c.bytes)) {
+        CarriedCard split = SplitConflicts(c.bytes);
+        c.bytes = std::move(split.card);
+        c.carried = std::move(split.carried);
+      }
       c.hash = CardHash(c.bytes);
     }
     if (known && known->hash == c.hash) {

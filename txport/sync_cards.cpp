@@ -118,6 +118,13 @@ std::string UpdatedCard(std::string_view old, const DirectoryRecord& entry, cons
   return uid == contact.uid ? WithUidLine(card, PropertyLine(old, "UID")) : card;
 }
 
+std::string CardWithUid(std::string card, const std::string& uid) {
+  const std::string line = "UID:" + uid;
+  if (!PropertyLine(card, "UID").empty()) return WithUidLine(std::move(card), line);
+  const size_t begin = card.find('\n');
+  return begin == std::string::npos ? card : card.insert(begin + 1, line + "\r\n");
+}
+
 std::string UidOf(const DirectoryRecord& entry, int sameName) {
   return EntryUid(Cp437ToUtf8(TrimRight(entry.Name)), sameName);
 }

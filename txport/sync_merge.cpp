@@ -134,6 +134,13 @@ class Merger {
 
   void MatchCards();
   void MergeCard(size_t i);
+  void MergeSides(size_t i);
+  // The conflict copies of the versions a card carried, but one whose fields
+  // are those of `kept` (the entry the card became, or null).
+  void CopiesOfCarried(const FolderCard& c, const DirectoryRecord* kept);
+  // The entry and card of a conflict copy of `version` (whose card is
+  // `bytes`).
+  void AppendConflictCopy(const DirectoryRecord& version, std::string_view bytes);
   void NewCards();
   // A UID for the entry of that name that no card has.
   std::string FreshUid(const DirectoryRecord& entry);
@@ -141,6 +148,11 @@ class Merger {
   SyncedCard Write(const std::string& uid, const std::string& file, const DirectoryRecord& entry, std::string bytes);
   static SyncedCard Synced(const FolderCard& c, const DirectoryRecord& entry) {
     return {c.uid, c.file, c.hash, c.stamp, FieldsOnly(entry)};
+  }
+  // A card that stays: as it is, or written again without the versions it
+  // carried.
+  SyncedCard Kept(const FolderCard& c, const DirectoryRecord& entry) {
+    return c.carried.empty() ? Synced(c, entry) : Write(c.uid, c.file, entry, c.bytes);
   }
   // The bytes of a card, read now when it was not read with the folder.
   static std::string BytesOf(const FolderCard& c) {
@@ -227,7 +239,50 @@ std::string Merger::FreshUid(const DirectoryRecord& entry) {
   return uid;
 }
 
+void Merger::AppendConflictCopy(const DirectoryRecord& version, std::string_view bytes) {
+  DirectoryRecord copy = version;
+  copy.SetField(6, TrimRight(ConflictNote + TrimRight(version.Note)));
+  const std::string uid = FreshUid(copy);
+  Append(copy, Write(uid, CardFileOf(uid), copy, UpdatedCard(bytes, copy, uid, prefixes_)));
+}
+
+void Merger::CopiesOfCarried(const FolderCard& c, const DirectoryRecord* kept) {
+  std::vector<DirectoryRecord> made;
+  for (const std::string& bytes : c.carried) {
+    FolderCard version;
+    version.file = c.file;
+    version.bytes = bytes;
+    ReadCard(version, prefixes_);
+    if (!version.fits) {
+      // Kept whole as a card of its own, which the next sync leaves as it is
+      // and reports, as every card the directory cannot hold.
+      const std::string uid = FreshUid(version.record);
+      plan_.writes.push_back({CardFileOf(uid), CardWithUid(bytes, uid)});
+      plan_.report.push_back(version.problem + "; a version of a conflict, kept as the card " + CardFileOf(uid));
+      continue;
+    }
+    const bool known = (kept && SameFields(version.record, *kept)) ||
+                       std::any_of(made.begin(), made.end(),
+                                   [&](const DirectoryRecord& r) { return SameFields(r, version.record); });
+    if (known) continue;
+    made.push_back(version.record);
+    AppendConflictCopy(version.record, bytes);
+    ++plan_.counts.conflicts;
+    plan_.report.push_back("conflict: " + Quoted(version.record) + " was changed on two sides of the card " + c.file +
+                           ": both kept, the other version as an entry whose note starts with \"" + ConflictNote +
+                           "\"");
+  }
+}
+
 void Merger::MergeCard(size_t i) {
+  MergeSides(i);
+  const int k = cardOfState_[i];
+  if (k == None || cards_[k].carried.empty() || !cards_[k].fits) return;
+  const int j = side_.entryOf[i];
+  CopiesOfCarried(cards_[k], j != None && slots_[j].kept ? &slots_[j].record : &cards_[k].record);
+}
+
+void Merger::MergeSides(size_t i) {
   const SyncedCard& was = base_[i];
   const int j = side_.entryOf[i];
   const int k = cardOfState_[i];
@@ -254,7 +309,7 @@ void Merger::MergeCard(size_t i) {
       ++n.toFolderDeleted;
       return;
     }
-    Append(card->record, Synced(*card, card->record));
+    Append(card->record, Kept(*card, card->record));
     ++n.toDirectoryAdded;
     plan_.report.push_back(Quoted(was.record) + " was deleted in the directory but changed in the folder: kept");
     return;
@@ -270,20 +325,17 @@ void Merger::MergeCard(size_t i) {
     return;
   }
   if (!entryChanged && !cardChanged) {
-    slots_[j] = {true, entry, Synced(*card, entry)};
+    slots_[j] = {true, entry, Kept(*card, entry)};
   } else if (!cardChanged) {
     slots_[j] = {true, entry, Write(was.uid, card->file, entry, UpdatedCard(BytesOf(*card), entry, was.uid, prefixes_))};
     ++n.toFolderChanged;
   } else if (!entryChanged || SameFields(entry, card->record)) {
     if (!entryChanged) ++n.toDirectoryChanged;
-    slots_[j] = {true, WithReserved(card->record, entry), Synced(*card, card->record)};
+    slots_[j] = {true, WithReserved(card->record, entry), Kept(*card, card->record)};
   } else {
     // Both changed, differently.
     slots_[j] = {true, entry, Write(was.uid, card->file, entry, UpdatedCard(BytesOf(*card), entry, was.uid, prefixes_))};
-    DirectoryRecord copy = card->record;
-    copy.SetField(6, TrimRight(ConflictNote + TrimRight(card->record.Note)));
-    const std::string uid = FreshUid(copy);
-    Append(copy, Write(uid, CardFileOf(uid), copy, UpdatedCard(BytesOf(*card), copy, uid, prefixes_)));
+    AppendConflictCopy(card->record, BytesOf(*card));
     ++n.conflicts;
     plan_.report.push_back("conflict: " + Quoted(entry) + " changed in the directory and in the folder: both kept, " +
                            "the folder's version as an entry whose note starts with \"" + ConflictNote + "\"");
@@ -321,7 +373,8 @@ void Merger::NewCards() {
       continue;
     }
     if (const int j = newEntries.Take(FieldsOf(c.record)); j != None) {
-      slots_[j] = {true, directory_[j], Synced(c, c.record)};
+      slots_[j] = {true, directory_[j], Kept(c, c.record)};
+      CopiesOfCarried(c, &c.record);
       continue;
     }
     if (entries >= most_) {
@@ -329,7 +382,8 @@ void Merger::NewCards() {
             " entries (--size)");
       continue;
     }
-    Append(c.record, Synced(c, c.record));
+    Append(c.record, Kept(c, c.record));
+    CopiesOfCarried(c, &c.record);
     ++entries;
     ++plan_.counts.toDirectoryAdded;
   }

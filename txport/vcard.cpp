@@ -184,6 +184,8 @@ void AppendVcard(std::string& out, const DirectoryRecord& entry, std::string_vie
   out += "END:VCARD\r\n";
 }
 
+void EndContentLine(std::string& out, size_t start) { EndLine(out, start); }
+
 std::string VcardOf(const DirectoryRecord& entry, std::string_view uid, const PrefixTexts& prefixes,
                     const CardOptions& options) {
   std::string card;

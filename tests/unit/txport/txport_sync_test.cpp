@@ -321,6 +321,70 @@ TEST_F(SyncTest, RefusalsChangeNothing) {
   EXPECT_EQ(dirBytes.size() + DirectoryRecord::RecordLength, changed.size());
 }
 
+// What a CardDAV sync tool hands `txport resolve`: the two versions of a
+// card that changed on both sides, in two files it compares afterwards.
+TEST_F(SyncTest, AConflictResolvedOnTheWayCarriesBothVersionsAndTheNextSyncKeepsBoth) {
+  WriteDirectory({"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|"});
+  SyncOk();
+  const std::string abbott = CardWith("FN:Abbott");
+  const std::string uid = UidIn(abbott);
+  // This machine's version (in the folder and the directory) and another
+  // machine's, with a comma and a semicolon to escape, and LF line ends as
+  // the sync tool may hand them over.
+  WriteDirectory({"Abbott, Helen|555-0143|moved", "Baker, Tom|555-0199|"});
+  SyncOk();
+  const std::string mine = Cards()[abbott];
+  std::string theirs = PhoneCard(uid, "Abbott, Helen", "555-0002", "new; office");
+  for (size_t at; (at = theirs.find('\r')) != std::string::npos;) theirs.erase(at, 1);
+  dir_.Write("a", mine);
+  dir_.Write("b", theirs);
+  std::istringstream in;
+  std::ostringstream out, err;
+  ASSERT_EQ(txport::Run({"resolve", dir_.File("a"), dir_.File("b")}, in, out, err), 0) << err.str();
+  const std::string resolved = dir_.Read("a");
+  EXPECT_EQ(dir_.Read("b"), resolved);
+  // A's card as it was, B's in full before the end.
+  EXPECT_EQ(resolved.substr(0, mine.size() - 11), mine.substr(0, mine.size() - 11));
+  EXPECT_NE(resolved.find("\r\nX-TELOX-CONFLICT:BEGIN:VCARD\\nVERSION:3.0\\nUID:" + uid.substr(0, 20)),
+            std::string::npos) << resolved;
+  EXPECT_NE(resolved.find("NOTE:new\\; office"), std::string::npos) << resolved;
+  // Resolving the result again with either version adds nothing.
+  std::ostringstream ignore;
+  dir_.Write("b", mine);
+  ASSERT_EQ(txport::Run({"resolve", dir_.File("a"), dir_.File("b")}, in, out, ignore), 0);
+  EXPECT_EQ(dir_.Read("a"), resolved);
+
+  // The sync tool puts the card into the folder; the next sync keeps both.
+  WriteCard(abbott, resolved);
+  const Result r = Sync();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Directory(), (std::vector<std::string>{"Abbott, Helen|555-0143|moved", "Baker, Tom|555-0199|",
+                                                   "Abbott, Helen|555-0002|Conflict copy: new; office"}));
+  EXPECT_NE(r.err.find("1 conflict"), std::string::npos) << r.err;
+  EXPECT_EQ(Cards()[abbott], mine);
+  const std::string copy = Cards()[CardWith("NOTE:Conflict copy:")];
+  EXPECT_NE(copy.find("EMAIL:someone@example.org"), std::string::npos) << copy;
+  EXPECT_EQ(copy.find("X-TELOX-CONFLICT"), std::string::npos) << copy;
+  EXPECT_NE(Sync().err.find(": in step; 3 entries"), std::string::npos);
+}
+
+TEST_F(SyncTest, ResolveRefusesWhatIsNotACard) {
+  const std::string card = PhoneCard("a", "Abbott, Helen", "555-0143");
+  const struct {
+    std::string a, b;
+  } cases[] = {{"not a card\n", card}, {card, "not a card\n"}, {"BEGIN:VCARD\r\nFN:x\r\n", card}};
+  for (const auto& c : cases) {
+    dir_.Write("a", c.a);
+    dir_.Write("b", c.b);
+    std::istringstream in;
+    std::ostringstream out, err;
+    EXPECT_EQ(txport::Run({"resolve", dir_.File("a"), dir_.File("b")}, in, out, err), 1);
+    EXPECT_NE(err.str().find("not a vCard; nothing was changed"), std::string::npos) << err.str();
+    EXPECT_EQ(dir_.Read("a"), c.a);
+    EXPECT_EQ(dir_.Read("b"), c.b);
+  }
+}
+
 TEST(SyncState, TextRoundTrip) {
   txport::SyncState s;
   s.folder = "/home/ann/cards 100%";
