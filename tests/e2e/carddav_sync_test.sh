@@ -21,6 +21,8 @@ python=/usr/bin/python3
 
 export HOME="$work"  # neither program reads the user's own settings
 export LC_ALL=C.UTF-8
+# The configuration names txport as the README does: found on the PATH.
+export PATH="$(dirname "$txport"):$PATH"
 
 # --- the server ---
 port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -54,6 +56,7 @@ status_path = "$m/status/"
 a = "phones_cards"
 b = "phones_server"
 collections = null
+conflict_resolution = ["command", "txport", "resolve"]
 
 [storage phones_cards]
 type = "filesystem"
@@ -72,17 +75,22 @@ machine A
 machine B
 cp "$src/demo/DEMO.DIR" "$work/A/HOME.DIR"
 
-# One round on a machine: pull, merge both ways, push. A push that meets a
-# newer copy on the server fails (no conflict_resolution), so vdirsyncer's
-# status is not checked here: the next round merges what it left.
-round() { # machine
+# vdirsyncer on a machine; it must succeed (a card changed on both sides is
+# resolved by `txport resolve`).
+server() { # machine
+  local m="$work/$1"
+  vdirsyncer -c "$m/config" sync >>"$m/vdirsyncer.log" 2>&1 ||
+    fail "vdirsyncer sync on $1: $(tail -3 "$m/vdirsyncer.log")"
+}
+# The directory and the folder merged on a machine.
+merge() { # machine
   local m="$work/$1" status
-  vdirsyncer -c "$m/config" sync >>"$m/vdirsyncer.log" 2>&1
   "$txport" sync "$m/HOME.DIR" "$m/cards" 2>>"$m/txport.log"
   status=$?
-  vdirsyncer -c "$m/config" sync >>"$m/vdirsyncer.log" 2>&1
   [ "$status" -eq 0 ] || fail "txport sync on $1 ended with $status: $(tail -3 "$m/txport.log")"
 }
+# One round on a machine: pull, merge both ways, push.
+round() { server "$1"; merge "$1"; server "$1"; }
 rounds() { local m; for m in "$@"; do round "$m"; done; }
 
 # --- editing a directory as tx66 does ---
@@ -210,5 +218,23 @@ expect_eq "the session started with B's edit" "$(cat "$work/session.out" 2>/dev/
 round B
 expect_entry "the session's entry on B" B "Young, Yves||||555-0177|added in the session"
 expect_same "the machines after the wrapper"
+
+# The same entry edited on both, where A's push loses the race with B's (or
+# A is offline after its merge): vdirsyncer meets the conflict and resolves
+# it with `txport resolve`; after two rounds both machines hold both versions.
+stranded() { # what A-note B-note name
+  edit_entry "$work/A/HOME.DIR" "$4" 6 "$2"
+  edit_entry "$work/B/HOME.DIR" "$4" 6 "$3"
+  server A; merge A  # A's push does not happen (lost, or offline)
+  rounds B A B A B
+  for m in A B; do
+    expect_entry "$1: A's version on $m" "$m" "|$2"
+    expect_entry "$1: B's version on $m" "$m" "|Conflict copy: $3"
+  done
+  if grep -q 'X-TELOX-CONFLICT' "$work"/{A,B}/cards/*.vcf; then fail "$1: a card still carries a conflict"; else ok; fi
+  expect_same "$1: the machines after it"
+}
+stranded "the lost race" "race on A" "race on B" "Carter, Julia"
+stranded "the offline laptop" "laptop A" "desk B" "Delgado, Ramon"
 
 finish
