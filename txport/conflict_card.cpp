@@ -171,11 +171,11 @@ bool ResolveFiles(const std::string& a, const std::string& b, std::string& error
   std::string first, second;
   if (!ReadWholeFile(a, first, error) || !ReadWholeFile(b, second, error)) return false;
   std::string card;
-  if (!LooksLikeVcard(first) || !CarryConflict(first, second, card)) {
+  if (!LooksLikeVcard(first)) {
     error = a + ": not a vCard; nothing was changed";
     return false;
   }
-  if (!LooksLikeVcard(second)) {
+  if (!LooksLikeVcard(second) || !CarryConflict(second, first, card)) {
     error = b + ": not a vCard; nothing was changed";
     return false;
   }

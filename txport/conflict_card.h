@@ -4,7 +4,7 @@
 // `conflict_resolution = ["command", "txport", "resolve"]`) finds a card
 // changed on both sides, and what the next `txport sync` takes apart.
 //
-// The card is the first version as it was, with every other version in full
+// The card is one version as it was, with every other version in full
 // in an X-TELOX-CONFLICT property before END:VCARD, its text value the whole
 // other card (lines apart by "\n", escaped as a vCard text value, folded):
 //
@@ -45,9 +45,15 @@ CarriedCard SplitConflicts(std::string_view bytes);
 // `keep` is not a card (no END line), with `out` untouched.
 bool CarryConflict(std::string_view keep, std::string_view other, std::string& out);
 
-// `txport resolve A_FILE B_FILE`: both files rewritten with A's card
-// carrying B's. False with a message naming the file when a file cannot be
-// read, is not a plain file or does not hold a card; then neither changes.
+// `txport resolve A_FILE B_FILE`: both files rewritten with B's card
+// carrying A's. With the folder of cards as vdirsyncer's `a` and the server
+// as `b`, the version that reached the server first stays the card, and the
+// folder's becomes the conflict copy. (vdirsyncer keeps, for the side it
+// updated, the fingerprint of the content before: the card the next sync
+// writes back must differ from the folder's old version to be pushed, and
+// the server's version does.) False with a message naming the file when a
+// file cannot be read, is not a plain file or does not hold a card; then
+// neither changes.
 bool ResolveFiles(const std::string& a, const std::string& b, std::string& error);
 
 }  // namespace txport

@@ -141,6 +141,9 @@ class Merger {
   // The entry and card of a conflict copy of `version` (whose card is
   // `bytes`).
   void AppendConflictCopy(const DirectoryRecord& version, std::string_view bytes);
+  // True when a card of the folder not matched yet holds these fields: the
+  // copy another machine made of the same conflict, which becomes the entry.
+  bool HasNewCardOf(const DirectoryRecord& entry) const;
   void NewCards();
   // A UID for the entry of that name that no card has.
   std::string FreshUid(const DirectoryRecord& entry);
@@ -239,9 +242,21 @@ std::string Merger::FreshUid(const DirectoryRecord& entry) {
   return uid;
 }
 
-void Merger::AppendConflictCopy(const DirectoryRecord& version, std::string_view bytes) {
+DirectoryRecord ConflictCopyOf(const DirectoryRecord& version) {
   DirectoryRecord copy = version;
   copy.SetField(6, TrimRight(ConflictNote + TrimRight(version.Note)));
+  return copy;
+}
+
+bool Merger::HasNewCardOf(const DirectoryRecord& entry) const {
+  for (size_t k = 0; k < cards_.size(); ++k) {
+    if (!cardUsed_[k] && !duplicate_[k] && cards_[k].fits && SameFields(cards_[k].record, entry)) return true;
+  }
+  return false;
+}
+
+void Merger::AppendConflictCopy(const DirectoryRecord& version, std::string_view bytes) {
+  const DirectoryRecord copy = ConflictCopyOf(version);
   const std::string uid = FreshUid(copy);
   Append(copy, Write(uid, CardFileOf(uid), copy, UpdatedCard(bytes, copy, uid, prefixes_)));
 }
@@ -266,7 +281,7 @@ void Merger::CopiesOfCarried(const FolderCard& c, const DirectoryRecord* kept) {
                                    [&](const DirectoryRecord& r) { return SameFields(r, version.record); });
     if (known) continue;
     made.push_back(version.record);
-    AppendConflictCopy(version.record, bytes);
+    if (!HasNewCardOf(ConflictCopyOf(version.record))) AppendConflictCopy(version.record, bytes);
     ++plan_.counts.conflicts;
     plan_.report.push_back("conflict: " + Quoted(version.record) + " was changed on two sides of the card " + c.file +
                            ": both kept, the other version as an entry whose note starts with \"" + ConflictNote +

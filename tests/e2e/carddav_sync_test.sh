@@ -221,15 +221,16 @@ expect_same "the machines after the wrapper"
 
 # The same entry edited on both, where A's push loses the race with B's (or
 # A is offline after its merge): vdirsyncer meets the conflict and resolves
-# it with `txport resolve`; after two rounds both machines hold both versions.
+# it with `txport resolve`; after two rounds both machines hold both
+# versions: the server's (B's) as the entry, A's as the conflict copy.
 stranded() { # what A-note B-note name
   edit_entry "$work/A/HOME.DIR" "$4" 6 "$2"
   edit_entry "$work/B/HOME.DIR" "$4" 6 "$3"
   server A; merge A  # A's push does not happen (lost, or offline)
-  rounds B A B A B
+  rounds B A B
   for m in A B; do
-    expect_entry "$1: A's version on $m" "$m" "|$2"
-    expect_entry "$1: B's version on $m" "$m" "|Conflict copy: $3"
+    expect_entry "$1: B's version on $m" "$m" "|$3"
+    expect_entry "$1: A's version on $m" "$m" "|Conflict copy: $2"
   done
   if grep -q 'X-TELOX-CONFLICT' "$work"/{A,B}/cards/*.vcf; then fail "$1: a card still carries a conflict"; else ok; fi
   expect_same "$1: the machines after it"

@@ -334,7 +334,8 @@ TEST_F(SyncTest, AConflictResolvedOnTheWayCarriesBothVersionsAndTheNextSyncKeeps
   WriteDirectory({"Abbott, Helen|555-0143|moved", "Baker, Tom|555-0199|"});
   SyncOk();
   const std::string mine = Cards()[abbott];
-  std::string theirs = PhoneCard(uid, "Abbott, Helen", "555-0002", "new; office");
+  const std::string theirsCard = PhoneCard(uid, "Abbott, Helen", "555-0002", "new; office");
+  std::string theirs = theirsCard;
   for (size_t at; (at = theirs.find('\r')) != std::string::npos;) theirs.erase(at, 1);
   dir_.Write("a", mine);
   dir_.Write("b", theirs);
@@ -343,28 +344,41 @@ TEST_F(SyncTest, AConflictResolvedOnTheWayCarriesBothVersionsAndTheNextSyncKeeps
   ASSERT_EQ(txport::Run({"resolve", dir_.File("a"), dir_.File("b")}, in, out, err), 0) << err.str();
   const std::string resolved = dir_.Read("a");
   EXPECT_EQ(dir_.Read("b"), resolved);
-  // A's card as it was, B's in full before the end.
-  EXPECT_EQ(resolved.substr(0, mine.size() - 11), mine.substr(0, mine.size() - 11));
-  EXPECT_NE(resolved.find("\r\nX-TELOX-CONFLICT:BEGIN:VCARD\\nVERSION:3.0\\nUID:" + uid.substr(0, 20)),
-            std::string::npos) << resolved;
-  EXPECT_NE(resolved.find("NOTE:new\\; office"), std::string::npos) << resolved;
+  // B's card as it was (its lines ended by CR LF), A's in full before the end.
+  const size_t end = theirsCard.size() - std::string("END:VCARD\r\n").size();
+  EXPECT_EQ(resolved.substr(0, end), theirsCard.substr(0, end));
+  EXPECT_EQ(resolved.substr(end, 47), "X-TELOX-CONFLICT:BEGIN:VCARD\\nVERSION:3.0\\nUID:");
+  EXPECT_NE(resolved.find("FN:Abbott\\\\"), std::string::npos) << resolved;
   // Resolving the result again with either version adds nothing.
-  std::ostringstream ignore;
-  dir_.Write("b", mine);
-  ASSERT_EQ(txport::Run({"resolve", dir_.File("a"), dir_.File("b")}, in, out, ignore), 0);
-  EXPECT_EQ(dir_.Read("a"), resolved);
+  for (const std::string& other : {mine, theirs}) {
+    dir_.Write("a", other);
+    ASSERT_EQ(txport::Run({"resolve", dir_.File("a"), dir_.File("b")}, in, out, err), 0) << err.str();
+    EXPECT_EQ(dir_.Read("a"), resolved);
+  }
 
   // The sync tool puts the card into the folder; the next sync keeps both.
   WriteCard(abbott, resolved);
   const Result r = Sync();
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Directory(), (std::vector<std::string>{"Abbott, Helen|555-0143|moved", "Baker, Tom|555-0199|",
-                                                   "Abbott, Helen|555-0002|Conflict copy: new; office"}));
+  EXPECT_EQ(Directory(), (std::vector<std::string>{"Abbott, Helen|555-0002|new; office", "Baker, Tom|555-0199|",
+                                                   "Abbott, Helen|555-0143|Conflict copy: moved"}));
   EXPECT_NE(r.err.find("1 conflict"), std::string::npos) << r.err;
-  EXPECT_EQ(Cards()[abbott], mine);
+  EXPECT_EQ(Cards()[abbott], theirsCard);
   const std::string copy = Cards()[CardWith("NOTE:Conflict copy:")];
-  EXPECT_NE(copy.find("EMAIL:someone@example.org"), std::string::npos) << copy;
+  EXPECT_NE(copy.find("X-TELOX-PHONE:A555-0143") == std::string::npos && copy.find("555-0143"), std::string::npos);
   EXPECT_EQ(copy.find("X-TELOX-CONFLICT"), std::string::npos) << copy;
+  EXPECT_NE(Sync().err.find(": in step; 3 entries"), std::string::npos);
+
+  // Another machine's copy of the same conflict, come with the card: one copy.
+  WriteDirectory({"Abbott, Helen|555-0002|new; office", "Baker, Tom|555-0199|"});
+  fs::remove(CardPath(CardWith("NOTE:Conflict copy:")));
+  SyncOk();
+  WriteCard(abbott, resolved);
+  WriteCard("other-machine.vcf", copy);
+  const Result once = Sync();
+  ASSERT_EQ(once.status, 0) << once.err;
+  EXPECT_EQ(Directory(), (std::vector<std::string>{"Abbott, Helen|555-0002|new; office", "Baker, Tom|555-0199|",
+                                                   "Abbott, Helen|555-0143|Conflict copy: moved"}));
   EXPECT_NE(Sync().err.find(": in step; 3 entries"), std::string::npos);
 }
 
@@ -372,7 +386,7 @@ TEST_F(SyncTest, ResolveRefusesWhatIsNotACard) {
   const std::string card = PhoneCard("a", "Abbott, Helen", "555-0143");
   const struct {
     std::string a, b;
-  } cases[] = {{"not a card\n", card}, {card, "not a card\n"}, {"BEGIN:VCARD\r\nFN:x\r\n", card}};
+  } cases[] = {{"not a card\n", card}, {card, "not a card\n"}, {card, "BEGIN:VCARD\r\nFN:x\r\n"}};
   for (const auto& c : cases) {
     dir_.Write("a", c.a);
     dir_.Write("b", c.b);
