@@ -27,6 +27,12 @@ namespace {
 const char* const StateExtension = ".SYN";
 const char* const CardExtension = ".vcf";
 
+// A sync that would delete more of a side than this share (and more than
+// one) asks for --force first: a wrong file under the name, not a user's
+// deletions.
+constexpr size_t MostDeletedShareDenominator = 2;
+constexpr size_t FewestDeletionsToAsk = 2;
+
 std::string Plural(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -227,6 +233,44 @@ bool ChangeFolder(const std::string& folder, SyncPlan& plan, std::unordered_map<
   return ok;
 }
 
+// The time of last modification of a file, nanoseconds; 0 when it has none.
+uint64_t ModifiedOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+}
+
+// True when the directory is the one the state was made with: its bytes are
+// the state's, or it is not older than the file the last sync left and at
+// least half of the state's entries are still there (an entry edited in
+// tx66 keeps some of its fields: one of them, not blank, is found in the
+// same field of an entry). Another directory file put under the name, or an
+// old backup put back, is not.
+bool KnownDirectory(const SyncState& state, const DirectoryContents& contents, uint64_t modified) {
+  if (state.cards.empty() || CardHash(contents.bytes) == state.directoryPrint) return true;
+  if (state.directoryModified != 0 && modified < state.directoryModified) return false;
+  std::unordered_set<std::string_view> fields[DirectoryRecord::FieldCount];
+  for (const DirectoryRecord& e : contents.entries) {
+    for (int f = 1; f <= DirectoryRecord::FieldCount; ++f) {
+      if (!TrimRightView(e.Field(f)).empty()) fields[f - 1].insert(e.Field(f));
+    }
+  }
+  size_t found = 0;
+  for (const SyncedCard& c : state.cards) {
+    for (int f = 1; f <= DirectoryRecord::FieldCount; ++f) {
+      if (!TrimRightView(c.record.Field(f)).empty() && fields[f - 1].count(c.record.Field(f))) {
+        ++found;
+        break;
+      }
+    }
+  }
+  return found * MostDeletedShareDenominator >= state.cards.size();
+}
+
+bool TooManyDeleted(size_t deleted, size_t of) {
+  return deleted >= FewestDeletionsToAsk && deleted * MostDeletedShareDenominator > of;
+}
+
 std::string Summary(const std::string& dir, const std::string& folder, const SyncCounts& n, size_t entries) {
   const size_t toFolder = n.toFolderAdded + n.toFolderChanged + n.toFolderDeleted;
   const size_t toDirectory = n.toDirectoryAdded + n.toDirectoryChanged + n.toDirectoryDeleted;
@@ -297,12 +341,31 @@ SyncResult Sync(const SyncOptions& options) {
     r.summary = Summary(dir.Path(), folder, SyncCounts{}, contents.entries.size());
     return r;
   }
+  if (!options.force && !KnownDirectory(state, contents, ModifiedOf(dir.Path()))) {
+    r.report.push_back(dir.Path() + " is not the directory file of the last sync (" + stateFile +
+                       "): synced as a first sync, nothing deleted (--force takes it for that file and deletes what "
+                       "it lacks)");
+    state.cards.clear();
+  }
   std::vector<FolderCard> cards;
   if (!ReadCards(folder, listed, state, prefixes, cards, error)) return fail(error + "; nothing was done");
 
   SyncPlan plan = Merge(state, contents.entries, cards, options.mostEntries, prefixes);
   plan.state.folder = folder;
-  r.report = plan.report;
+  if (!options.force) {
+    const SyncCounts& n = plan.counts;
+    if (TooManyDeleted(n.toFolderDeleted, cards.size())) {
+      return fail("the sync would delete " + std::to_string(n.toFolderDeleted) + " of the " +
+                  Plural(cards.size(), "card", "cards") + " in " + folder +
+                  "; nothing was done (--force deletes them)");
+    }
+    if (TooManyDeleted(n.toDirectoryDeleted, contents.entries.size())) {
+      return fail("the sync would delete " + std::to_string(n.toDirectoryDeleted) + " of the " +
+                  Plural(contents.entries.size(), "entry", "entries") + " of " + dir.Path() +
+                  "; nothing was done (--force deletes them)");
+    }
+  }
+  r.report.insert(r.report.end(), plan.report.begin(), plan.report.end());
   std::unordered_map<std::string, uint64_t> written;
   if (!ChangeFolder(folder, plan, written, error)) return fail(error);
   plan.state.directoryPrint = CardHash(contents.bytes);
@@ -318,6 +381,7 @@ SyncResult Sync(const SyncOptions& options) {
     if (!warning.empty()) r.report.push_back("warning: " + warning);
     plan.state.directoryPrint = CardHash(bytes);
   }
+  plan.state.directoryModified = ModifiedOf(dir.Path());
   // The folder as it is now, for the next sync to see that nothing changed.
   if (plan.counts.leftAlone == 0) {
     std::unordered_map<std::string_view, uint64_t> stamps;  // 0: changed too recently

@@ -13,6 +13,7 @@ const char* const StateHeader = "TELOX SYNC 1";
 const char* const FolderWord = "FOLDER";
 const char* const CardWord = "CARD";
 const char* const PrintsWord = "PRINTS";
+const char* const DirectoryWord = "DIRECTORY";
 constexpr size_t CardValues = 5 + DirectoryRecord::FieldCount;  // the word, UID, file, hash, stamp, the fields
 constexpr uint64_t FnvOffset = 14695981039346656037ull;
 constexpr uint64_t FnvPrime = 1099511628211ull;
@@ -105,6 +106,11 @@ std::string StateText(const SyncState& state) {
   AppendHex(out, state.directoryPrint);
   AppendHex(out, state.folderPrint);
   out += '\n';
+  if (state.directoryModified) {
+    out.append(DirectoryWord);
+    AppendHex(out, state.directoryModified);
+    out += '\n';
+  }
   for (const SyncedCard& c : state.cards) {
     out.append(CardWord).append("\t");
     AppendEscaped(out, c.uid);
@@ -142,6 +148,8 @@ bool ParseState(std::string_view text, const std::string& file, SyncState& state
       if (!ParseHex(parts[1], state.directoryPrint) || !ParseHex(parts[2], state.folderPrint)) {
         return bad(l.number, "bad fingerprints");
       }
+    } else if (parts[0] == DirectoryWord && parts.size() == 2) {
+      if (!ParseHex(parts[1], state.directoryModified)) return bad(l.number, "a bad time of the directory");
     } else if (parts[0] == CardWord && parts.size() == CardValues) {
       SyncedCard c;
       if (!Unescape(parts[1], c.uid) || c.uid.empty()) return bad(l.number, "a bad UID");

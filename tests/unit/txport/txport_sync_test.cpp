@@ -4,6 +4,7 @@
 // cards the directory cannot hold, the lock, and the state file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -319,6 +320,53 @@ TEST_F(SyncTest, RefusalsChangeNothing) {
   EXPECT_NE(broken.err.find("HOME.SYN:3: not a line of a sync state file"), std::string::npos) << broken.err;
   EXPECT_EQ(Cards(), cards);
   EXPECT_EQ(dirBytes.size() + DirectoryRecord::RecordLength, changed.size());
+}
+
+// A wrong file under the directory's name, or a folder emptied, deletes
+// nothing on the other side without --force.
+TEST_F(SyncTest, AMassDeletionAsksFirst) {
+  const std::vector<std::string> four = {"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|", "Carter, Amy|555-0110|",
+                                         "Dunn, Ed|555-0120|"};
+  const struct {
+    const char* what;
+    std::vector<std::string> directory;  // put under the name after the first sync
+    bool older;                          // with a time before that sync's
+    bool emptyFolder;
+    int status;
+    std::string report;
+    size_t entries, cards;               // after the sync
+  } cases[] = {
+      {"another directory", {"Young, Yves|555-0177|", "Zimmer, Ada|555-0190|"}, false, false, 0,
+       "is not the directory file of the last sync", 6, 6},
+      {"most entries deleted", {"Abbott, Helen|555-0143|"}, false, false, 0,
+       "is not the directory file of the last sync", 4, 4},
+      {"an old backup put back", {"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|", "Carter, Amy|555-0110|"}, true,
+       false, 0, "is not the directory file of the last sync", 4, 4},
+      {"the folder emptied", four, false, true, 1,
+       "the sync would delete 4 of the 4 entries of " + Dir() + "; nothing was done (--force deletes them)", 4, 0},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(Folder());
+    fs::remove(dir_.File("HOME.SYN"));
+    WriteDirectory(four);
+    SyncOk();
+    if (c.older) fs::last_write_time(Dir(), fs::last_write_time(Dir()) - std::chrono::hours(1));
+    WriteDirectory(c.directory);
+    if (c.older) fs::last_write_time(Dir(), fs::last_write_time(Dir()) - std::chrono::hours(2));
+    if (c.emptyFolder) {
+      for (const auto& [file, bytes] : Cards()) fs::remove(CardPath(file));
+    }
+    const Result r = Sync();
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.report), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(Directory().size(), c.entries) << c.what;
+    EXPECT_EQ(Cards().size(), c.cards) << c.what;
+    // --force takes the file for the directory of the last sync.
+    const Result forced = Sync({"--force"});
+    EXPECT_EQ(forced.status, 0) << c.what << "\n" << forced.err;
+  }
+  // Forced, the emptied folder empties the directory.
+  EXPECT_EQ(Directory().size(), 0u);
 }
 
 // What a CardDAV sync tool hands `txport resolve`: the two versions of a
