@@ -238,4 +238,16 @@ stranded() { # what A-note B-note name
 stranded "the lost race" "race on A" "race on B" "Carter, Julia"
 stranded "the offline laptop" "laptop A" "desk B" "Delgado, Ramon"
 
+# Two machines with different prefix tables (A has the demo's, B none): the
+# numbers as stored stay as they are after an edit on either.
+cp "$src/demo/TELOX.CFG" "$work/A/TELOX.CFG"
+edit_entry "$work/B/HOME.DIR" "Abbott, Helen" 6 "note from B"
+edit_entry "$work/A/HOME.DIR" "Fischer, Karl" 6 "note from A"
+rounds B A B
+for m in A B; do
+  expect_entry "the number of B's edit on $m" "$m" "|A555-0143|note from B"
+  expect_entry "the number of A's edit on $m" "$m" "|A1-555-0161|note from A"
+done
+expect_same "the machines with other prefixes"
+
 finish

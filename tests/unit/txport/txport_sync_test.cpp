@@ -413,7 +413,7 @@ TEST_F(SyncTest, AConflictResolvedOnTheWayCarriesBothVersionsAndTheNextSyncKeeps
   EXPECT_NE(r.err.find("1 conflict"), std::string::npos) << r.err;
   EXPECT_EQ(Cards()[abbott], theirsCard);
   const std::string copy = Cards()[CardWith("NOTE:Conflict copy:")];
-  EXPECT_NE(copy.find("X-TELOX-PHONE:A555-0143") == std::string::npos && copy.find("555-0143"), std::string::npos);
+  EXPECT_NE(copy.find("TEL:555-0143"), std::string::npos) << copy;
   EXPECT_EQ(copy.find("X-TELOX-CONFLICT"), std::string::npos) << copy;
   EXPECT_NE(Sync().err.find(": in step; 3 entries"), std::string::npos);
 
