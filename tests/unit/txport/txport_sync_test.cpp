@@ -4,6 +4,10 @@
 // cards the directory cannot hold, the lock, and the state file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -85,10 +89,11 @@ class SyncTest : public ::testing::Test {
     }
     return entries;
   }
-  // The card files by name, and their bytes.
+  // The plain card files by name, and their bytes.
   std::map<std::string, std::string> Cards() const {
     std::map<std::string, std::string> cards;
     for (const auto& e : fs::directory_iterator(Folder())) {
+      if (e.is_symlink() || !e.is_regular_file()) continue;
       cards[e.path().filename().string()] = dir_.Read("cards/" + e.path().filename().string());
     }
     return cards;
@@ -367,6 +372,75 @@ TEST_F(SyncTest, AMassDeletionAsksFirst) {
   }
   // Forced, the emptied folder empties the directory.
   EXPECT_EQ(Directory().size(), 0u);
+}
+
+// The sync reads and writes only plain files of its folder.
+TEST_F(SyncTest, LinksAndOtherFilesThatAreNotPlainAreLeftAlone) {
+  WriteDirectory({"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|"});
+  SyncOk();
+  const std::string baker = CardWith("FN:Baker");
+  // A private card outside the folder, linked in; a FIFO; a known card
+  // replaced by a link.
+  dir_.Write("private.vcf", PhoneCard("p", "Private, Pat", "555-0000"));
+  fs::permissions(dir_.File("private.vcf"), fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(dir_.File("private.vcf"), CardPath("link.vcf"));
+  ASSERT_EQ(::mkfifo(CardPath("fifo.vcf").c_str(), 0600), 0);
+  fs::remove(CardPath(baker));
+  fs::create_symlink(dir_.File("private.vcf"), CardPath(baker));
+  WriteDirectory({"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|changed"});
+  for (int round = 0; round < 2; ++round) {
+    const Result r = Sync();
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& file : {std::string("link.vcf"), std::string("fifo.vcf"), baker}) {
+      EXPECT_NE(r.err.find(file + ": not a plain file (a symbolic link or the like); left as it is"),
+                std::string::npos) << file << "\n" << r.err;
+    }
+    EXPECT_EQ(Directory(), (std::vector<std::string>{"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|changed"}));
+  }
+  EXPECT_TRUE(fs::is_symlink(CardPath("link.vcf")));
+  EXPECT_TRUE(fs::is_symlink(CardPath(baker)));
+  EXPECT_TRUE(fs::is_fifo(CardPath("fifo.vcf")));
+  EXPECT_EQ(dir_.Read("private.vcf"), PhoneCard("p", "Private, Pat", "555-0000"));
+  EXPECT_EQ(CardWith("Private"), "");  // no copy of it in the folder
+}
+
+TEST_F(SyncTest, CardsTakeTheFoldersPermissionsAndNeverLooserThanBefore) {
+  const mode_t mask = ::umask(022);
+  auto mode = [&](const std::string& file) { return fs::status(CardPath(file)).permissions() & fs::perms::all; };
+  using P = fs::perms;
+  fs::permissions(Folder(), P::owner_all);
+  WriteDirectory({"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|"});
+  SyncOk();
+  EXPECT_EQ(mode(CardWith("FN:Abbott")), P::owner_read | P::owner_write);
+  // An open folder; Baker's card made private by its owner stays private
+  // when it is rewritten.
+  fs::permissions(Folder(), P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec);
+  const std::string baker = CardWith("FN:Baker");
+  WriteDirectory({"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|changed", "Carter, Amy|555-0110|"});
+  SyncOk();
+  EXPECT_EQ(mode(baker), P::owner_read | P::owner_write);
+  EXPECT_EQ(mode(CardWith("FN:Carter")), P::owner_read | P::owner_write | P::group_read | P::others_read);
+  ::umask(mask);
+}
+
+TEST_F(SyncTest, DeadWritersTemporariesAreRemoved) {
+  WriteDirectory({"Abbott, Helen|555-0143|"});
+  // A process number no process has now: a child that ended.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child), live = std::to_string(::getppid());
+  const char* const kept[] = {".a.vcf.tmp", ".notes.txt"};
+  const std::vector<std::string> gone = {".a.vcf.tmp" + dead + "-0", ".b.vcf.tmp" + dead};
+  for (const std::string& f : gone) WriteCard(f, "x");
+  const std::string liveOne = ".c.vcf.tmp" + live + "-3";
+  WriteCard(liveOne, "x");
+  for (const char* f : kept) WriteCard(f, "x");
+  SyncOk();
+  for (const std::string& f : gone) EXPECT_FALSE(fs::exists(CardPath(f))) << f;
+  EXPECT_TRUE(fs::exists(CardPath(liveOne)));
+  for (const char* f : kept) EXPECT_TRUE(fs::exists(CardPath(f))) << f;
 }
 
 // What a CardDAV sync tool hands `txport resolve`: the two versions of a
