@@ -206,15 +206,19 @@ edit_entry "$work/B/HOME.DIR" "Baker, Thomas" 6 "edited on B again"
 round B
 cat >"$work/session" <<EOF
 #!/bin/bash
-if grep -q "edited on B again" "\$1"; then echo pulled >"$work/session.out"; fi
+echo "\$DIAL \$*" >"$work/session.args"
+if grep -q "edited on B again" "\$DIAL"; then echo pulled >"$work/session.out"; fi
 $(declare -f field add_entry)
-add_entry "\$1" "Young, Yves" "555-0177" "added in the session"
+add_entry "\$DIAL" "Young, Yves" "555-0177" "added in the session"
 EOF
 chmod +x "$work/session"
 TX66="$work/session" TXPORT="$txport" VDIRSYNCER_CONFIG="$work/A/config" \
-  "$src/tools/tx66-synced" --pair phones "$work/A/HOME.DIR" "$work/A/cards" 2>"$work/wrapper.err"
+  "$src/tools/tx66-synced" --pair phones --size 1000 "$work/A/HOME.DIR" "$work/A/cards" /B 2>"$work/wrapper.err"
 expect_eq "the wrapper's status" "$?" 0
 expect_eq "the session started with B's edit" "$(cat "$work/session.out" 2>/dev/null)" pulled
+expect_eq "tx66's directory (in DIAL) and arguments" "$(cat "$work/session.args")" "$work/A/HOME.DIR /SIZE:1000 /B"
+"$src/tools/tx66-synced" --help >"$work/help.out"
+if grep -q "^usage: tx66-synced" "$work/help.out"; then ok; else fail "tx66-synced --help: $(head -2 "$work/help.out")"; fi
 round B
 expect_entry "the session's entry on B" B "Young, Yves||||555-0177|added in the session"
 expect_same "the machines after the wrapper"
