@@ -192,6 +192,33 @@ TEST_F(SyncTest, AnEntryEditedInTheDirectoryKeepsItsCardAndTheCardsOtherProperti
   EXPECT_NE(Sync().err.find(": in step; 2 entries"), std::string::npos);
 }
 
+TEST_F(SyncTest, ARewrittenCardKeepsTheTelsParametersNsPartsAndGetsANewRevision) {
+  WriteDirectory({});
+  WriteCard("p.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:p\r\nFN:Abbott, Helen\r\nN:Abbott;Helen;Marie;Dr.;\r\n"
+                     "TEL;TYPE=work,voice:555-0143\r\nTEL;TYPE=cell:555-0999\r\nREV:20200101T000000Z\r\n"
+                     "END:VCARD\r\n");
+  SyncOk();
+  const struct {
+    const char* entry;
+    std::vector<const char*> has, hasNot;
+  } steps[] = {
+      {"Abbott, Helen|555-0143|a note",
+       {"\r\nN:Abbott;Helen;Marie;Dr.;\r\n", "\r\nTEL;TYPE=work,voice:555-0143\r\n", "\r\nTEL;TYPE=cell:555-0999\r\n",
+        "\r\nNOTE:a note\r\n", "\r\nREV:20"},
+       {"REV:2020"}},
+      {"Abbott, Helen|555-0144|a note", {"\r\nN:Abbott;Helen;Marie;Dr.;\r\n", "\r\nTEL:555-0144\r\n"}, {"TYPE=work"}},
+      {"Abbott-Lee, Helen|555-0144|a note", {"\r\nN:Abbott-Lee;Helen;;;\r\n"}, {"Marie"}},
+  };
+  for (const auto& step : steps) {
+    WriteDirectory({step.entry});
+    SyncOk();
+    const std::string card = Cards()["p.vcf"];
+    for (const char* text : step.has) EXPECT_NE(card.find(text), std::string::npos) << step.entry << ": " << text << "\n" << card;
+    for (const char* text : step.hasNot) EXPECT_EQ(card.find(text), std::string::npos) << step.entry << ": " << text;
+    EXPECT_NE(Sync().err.find(": in step; 1 entry"), std::string::npos) << step.entry;
+  }
+}
+
 TEST_F(SyncTest, NothingIsLost) {
   WriteDirectory({});
   WriteCard("a.vcf", PhoneCard("a", "Abbott, Helen", "555-0143"));
