@@ -4,10 +4,13 @@
 # authentication) and, on each "machine" (a folder with its own HOME.DIR,
 # folder of cards, vdirsyncer configuration and status), the round
 # `vdirsyncer sync; txport sync HOME.DIR cards; vdirsyncer sync`, run on A and
-# B in turn. It shows: an entry added on A reaches B, an edit on B reaches A,
-# a deletion on A reaches B, different entries edited on both are both
-# carried, the same entry edited on both ends with both versions on both, and
-# nothing else changes on either side.
+# B in turn, with vdirsyncer configured as the README says (the address book
+# made by its discover on the empty server). It shows: an entry added on A
+# reaches B, an edit on B reaches A, a deletion on A reaches B, different
+# entries edited on both are both carried, the same entry edited on both ends
+# with both versions on both (also where vdirsyncer meets the conflict: a
+# lost race, a laptop offline), nothing else changes on either side, and
+# machines with other prefixes keep the numbers as stored.
 # Arguments (from CTest): $1 the tx66 binary (txport is beside it), $2
 # modemsim, $3 the source dir.
 set -u
@@ -32,44 +35,38 @@ radicale_pid=$!
 e2e_pids+=("$radicale_pid")
 listening() { (: >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
 poll 100 listening || { cat "$work/radicale.log"; abort "Radicale did not start on port $port"; }
-url="http://127.0.0.1:$port/telox/phones/"
-# The address book both machines share (an extended MKCOL, RFC 5689).
-"$python" - "$port" <<'EOF' || abort "cannot make the address book"
-import base64, http.client, sys
-body = ('<?xml version="1.0"?><mkcol xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><set><prop>'
-        '<resourcetype><collection/><C:addressbook/></resourcetype></prop></set></mkcol>')
-c = http.client.HTTPConnection("127.0.0.1", int(sys.argv[1]), timeout=10)
-c.request("MKCOL", "/telox/phones/", body, {"Content-Type": "application/xml",
-          "Authorization": "Basic " + base64.b64encode(b"telox:telox").decode()})
-sys.exit(0 if c.getresponse().status == 201 else 1)
-EOF
+url="http://127.0.0.1:$port/telox/"
 
 # --- the machines ---
-machine() { # name
-  local m="$work/$1"
-  mkdir -p "$m/cards" "$m/status"
-  cat >"$m/config" <<EOF
-[general]
-status_path = "$m/status/"
-
-[pair phones]
-a = "phones_cards"
-b = "phones_server"
-collections = null
-conflict_resolution = ["command", "txport", "resolve"]
-
-[storage phones_cards]
-type = "filesystem"
-path = "$m/cards/"
-fileext = ".vcf"
-
-[storage phones_server]
-type = "carddav"
-url = "$url"
-username = "telox"
-password = "telox"
+# vdirsyncer's configuration as the README gives it, for this server; each
+# machine is a HOME of its own, so "~" in it is the machine's folder.
+readme_config() {
+  "$python" - "$src/README.md" "$url" <<'EOF'
+import sys
+lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
+start = lines.index("    [general]")
+config = []
+for line in lines[start:]:
+    if line and not line.startswith("    "):
+        break
+    config.append(line[4:])
+text = "\n".join(config).strip() + "\n"
+for old, new in (('url = "https://dav.example.org/ann/"', 'url = "%s"' % sys.argv[2]),
+                 ('username = "ann"', 'username = "telox"'),
+                 ('password.fetch = ["command", "pass", "dav/ann"]', 'password = "telox"')):
+    if old not in text:
+        sys.exit("the README's configuration has no " + old)
+    text = text.replace(old, new)
+print(text, end="")
 EOF
-  vdirsyncer -c "$m/config" discover >"$m/discover.log" 2>&1 || { cat "$m/discover.log"; abort "vdirsyncer discover on $1"; }
+}
+machine() {
+  local m="$work/$1"
+  mkdir -p "$m"
+  readme_config >"$m/config" || abort "no vdirsyncer configuration in the README"
+  # The README's "Once": the address book is made on the empty server.
+  yes | HOME="$m" vdirsyncer -c "$m/config" discover phones >"$m/discover.log" 2>&1 ||
+    { cat "$m/discover.log"; abort "vdirsyncer discover on $1"; }
 }
 machine A
 machine B
@@ -79,13 +76,13 @@ cp "$src/demo/DEMO.DIR" "$work/A/HOME.DIR"
 # resolved by `txport resolve`).
 server() { # machine
   local m="$work/$1"
-  vdirsyncer -c "$m/config" sync >>"$m/vdirsyncer.log" 2>&1 ||
+  HOME="$m" vdirsyncer -c "$m/config" sync >>"$m/vdirsyncer.log" 2>&1 ||
     fail "vdirsyncer sync on $1: $(tail -3 "$m/vdirsyncer.log")"
 }
 # The directory and the folder merged on a machine.
 merge() { # machine
   local m="$work/$1" status
-  "$txport" sync "$m/HOME.DIR" "$m/cards" 2>>"$m/txport.log"
+  "$txport" sync "$m/HOME.DIR" "$m/.local/share/telox/phones" 2>>"$m/txport.log"
   status=$?
   [ "$status" -eq 0 ] || fail "txport sync on $1 ended with $status: $(tail -3 "$m/txport.log")"
 }
@@ -147,7 +144,7 @@ expect_same() { # what
 original=$(entries A)
 rounds A B
 expect_eq "B's directory made from the server" "$(entries B)" "$original"
-expect_eq "one card per entry on B" "$(ls "$work/B/cards" | wc -l)" 31
+expect_eq "one card per entry on B" "$(ls "$work/B/.local/share/telox/phones" | wc -l)" 31
 
 # An entry added on A reaches B.
 add_entry "$work/A/HOME.DIR" "Zimmer, Ada" "555-0190" "added on A"
@@ -212,8 +209,8 @@ $(declare -f field add_entry)
 add_entry "\$DIAL" "Young, Yves" "555-0177" "added in the session"
 EOF
 chmod +x "$work/session"
-TX66="$work/session" TXPORT="$txport" VDIRSYNCER_CONFIG="$work/A/config" \
-  "$src/tools/tx66-synced" --pair phones --size 1000 "$work/A/HOME.DIR" "$work/A/cards" /B 2>"$work/wrapper.err"
+HOME="$work/A" TX66="$work/session" TXPORT="$txport" VDIRSYNCER_CONFIG="$work/A/config" \
+  "$src/tools/tx66-synced" --pair phones --size 1000 "$work/A/HOME.DIR" "$work/A/.local/share/telox/phones" /B 2>"$work/wrapper.err"
 expect_eq "the wrapper's status" "$?" 0
 expect_eq "the session started with B's edit" "$(cat "$work/session.out" 2>/dev/null)" pulled
 expect_eq "tx66's directory (in DIAL) and arguments" "$(cat "$work/session.args")" "$work/A/HOME.DIR /SIZE:1000 /B"
@@ -236,7 +233,7 @@ stranded() { # what A-note B-note name
     expect_entry "$1: B's version on $m" "$m" "|$3"
     expect_entry "$1: A's version on $m" "$m" "|Conflict copy: $2"
   done
-  if grep -q 'X-TELOX-CONFLICT' "$work"/{A,B}/cards/*.vcf; then fail "$1: a card still carries a conflict"; else ok; fi
+  if grep -q 'X-TELOX-CONFLICT' "$work"/{A,B}/.local/share/telox/phones/*.vcf; then fail "$1: a card still carries a conflict"; else ok; fi
   expect_same "$1: the machines after it"
 }
 stranded "the lost race" "race on A" "race on B" "Carter, Julia"
