@@ -251,4 +251,35 @@ for m in A B; do
 done
 expect_same "the machines with other prefixes"
 
+# A khard client (a third machine's vdir) edits a card in the same round as
+# a TELOX machine edits its entry: the khard edit is kept on both machines.
+if command -v khard >/dev/null 2>&1; then
+  machine C
+  khard_conf="$work/C/khard.conf"
+  printf '[addressbooks]\n[[phones]]\npath = %s/\n[general]\neditor = /bin/true\nmerge_editor = /bin/true\n' \
+    "$work/C/.local/share/telox/phones" >"$khard_conf"
+  server C
+  # Changes the note of the card of that name as a user of khard does.
+  khard_note() { # name note
+    local card uid
+    card=$(grep -l "^FN:$1" "$work/C/.local/share/telox/phones"/*.vcf | head -1)
+    uid=$(sed -n 's/^UID:\(.*\)\r*$/\1/p' "$card" | tr -d '\r')
+    khard -c "$khard_conf" show --format yaml "uid:$uid" >"$work/C/edit.yaml" 2>>"$work/C/khard.log"
+    sed -i "s/^Note *:.*/Note: $2/" "$work/C/edit.yaml"
+    echo y | khard -c "$khard_conf" edit -i "$work/C/edit.yaml" "uid:$uid" >>"$work/C/khard.log" 2>&1 ||
+      fail "khard edit: $(tail -2 "$work/C/khard.log")"
+  }
+  edit_entry "$work/A/HOME.DIR" "Ellis, Margaret" 6 "note from A"
+  khard_note "Ellis\\\\, Margaret" "note from khard"
+  server C
+  rounds A B A B
+  for m in A B; do
+    expect_entry "A's edit on $m" "$m" "|note from A"
+    expect_entry "khard's edit on $m" "$m" "note from khard"
+  done
+  expect_same "the machines after the khard edit"
+else
+  echo "khard is not installed: the khard client is not tried"
+fi
+
 finish
