@@ -31,12 +31,13 @@ DirectoryRecord WithReserved(const DirectoryRecord& fields, const DirectoryRecor
 
 DirectoryRecord FieldsOnly(const DirectoryRecord& r) { return WithReserved(r, DirectoryRecord{}); }
 
-// True when two entries have a field that is not blank and the same in both.
-bool ShareAField(const DirectoryRecord& a, const DirectoryRecord& b) {
+// How many fields two entries have that are not blank and the same in both.
+int SharedFields(const DirectoryRecord& a, const DirectoryRecord& b) {
+  int shared = 0;
   for (int f = 1; f <= DirectoryRecord::FieldCount; ++f) {
-    if (a.Field(f) == b.Field(f) && !TrimRightView(a.Field(f)).empty()) return true;
+    shared += a.Field(f) == b.Field(f) && !TrimRightView(a.Field(f)).empty();
   }
-  return false;
+  return shared;
 }
 
 std::string Quoted(const DirectoryRecord& r) { return "\"" + Cp437ToUtf8(TrimRight(r.Name)) + "\""; }
@@ -99,8 +100,18 @@ DirectorySide FollowEntries(const std::vector<SyncedCard>& base, const std::vect
     const std::vector<int>& was = gap.first;
     const std::vector<int>& now = gap.second;
     size_t a = 0, b = 0;
+    auto shared = [&](size_t i, size_t j) { return SharedFields(base[was[i]].record, directory[now[j]]); };
     while (a < was.size() && b < now.size()) {
-      if (ShareAField(base[was[a]].record, directory[now[b]])) {
+      const int here = shared(a, b);
+      // Where one side has entries to spare (deleted or added next to an
+      // edited one), the next of them may be the better partner: an entry
+      // renamed beside a deleted one shares a note with it, but its number
+      // and note with its own.
+      if (here > 0 && was.size() - a > now.size() - b && shared(a + 1, b) > here) {
+        ++a;
+      } else if (here > 0 && now.size() - b > was.size() - a && shared(a, b + 1) > here) {
+        ++b;
+      } else if (here > 0) {
         s.entryOf[was[a]] = now[b];
         s.cardOf[now[b]] = was[a];
         ++a, ++b;

@@ -56,9 +56,6 @@ machine() {
   yes | HOME="$m" vdirsyncer -c "$m/config" discover phones >"$m/discover.log" 2>&1 ||
     { cat "$m/discover.log"; abort "vdirsyncer discover on $1"; }
 }
-machine A
-machine B
-cp "$src/demo/DEMO.DIR" "$work/A/HOME.DIR"
 
 # vdirsyncer on a machine; it must succeed (a card changed on both sides is
 # resolved by `txport resolve`).
@@ -137,15 +134,15 @@ khard_client() { # machine
   printf '[addressbooks]\n[[phones]]\npath = %s/\n[general]\neditor = /bin/true\nmerge_editor = /bin/true\n' \
     "$khard_folder" >"$khard_conf"
 }
-# Changes the note of the first card whose FN starts with that text, as a
-# user of khard does.
+# Changes the note of the first card whose FN starts with that text (not a
+# conflict copy), as a user of khard does.
 khard_note() { # FN-start note
   local card uid
-  card=$(grep -l "^FN:$1" "$khard_folder"/*.vcf | head -1)
-  [ -n "$card" ] || { fail "khard: no card FN:$1"; return; }
+  card=$(grep -l "^FN:$1" "$khard_folder"/*.vcf | xargs grep -L "^NOTE:Conflict copy" | head -1)
+  [ -n "$card" ] || { fail "khard: no card FN:$1"; return 1; }
   uid=$(sed -n 's/^UID:\(.*\)$/\1/p' "$card" | tr -d '\r')
   khard -c "$khard_conf" show --format yaml "uid:$uid" >"$khard_folder/../edit.yaml" 2>>"$khard_folder/../khard.log"
   sed -i "s/^Note *:.*/Note: $2/" "$khard_folder/../edit.yaml"
-  echo y | khard -c "$khard_conf" edit -i "$khard_folder/../edit.yaml" "uid:$uid" >>"$khard_folder/../khard.log" 2>&1 ||
-    fail "khard edit: $(tail -2 "$khard_folder/../khard.log")"
+  echo y | khard -c "$khard_conf" edit -i "$khard_folder/../edit.yaml" "uid:$uid" >"$khard_folder/../khard.log" 2>&1 ||
+    { fail "khard edit of $uid: $(grep -i error "$khard_folder/../khard.log" | head -1)"; return 1; }
 }

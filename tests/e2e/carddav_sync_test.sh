@@ -17,6 +17,10 @@ set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/carddav_lib.sh"
 
+machine A
+machine B
+cp "$src/demo/DEMO.DIR" "$work/A/HOME.DIR"
+
 # --- the first syncs: A's directory to the server, from there to B ---
 original=$(entries A)
 rounds A B

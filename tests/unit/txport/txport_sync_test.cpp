@@ -165,6 +165,17 @@ TEST_F(SyncTest, ChangesOnEitherSideReachTheOther) {
   EXPECT_NE(again.err.find(": in step; 3 entries"), std::string::npos) << again.err;
 }
 
+TEST_F(SyncTest, ARenamedEntryBesideADeletedOneWithTheSameNoteKeepsItsOwnCard) {
+  WriteDirectory({"Abbott, Helen|555-0143|family", "Baker, Tom|555-0199|family", "Carter, Amy|555-0110|family"});
+  SyncOk();
+  const std::string abbott = CardWith("FN:Abbott"), baker = CardWith("FN:Baker");
+  // Abbott deleted, Baker renamed where he stands.
+  WriteDirectory({"Baker-Lee, Tom|555-0199|family", "Carter, Amy|555-0110|family"});
+  SyncOk();
+  EXPECT_FALSE(fs::exists(CardPath(abbott)));
+  EXPECT_EQ(CardWith("FN:Baker-Lee"), baker);
+}
+
 TEST_F(SyncTest, AnEntryEditedInTheDirectoryKeepsItsCardAndTheCardsOtherProperties) {
   WriteDirectory({});
   WriteCard("phone-1.vcf", PhoneCard("phone-1", "Evans, Zoe", "555-0130"));
