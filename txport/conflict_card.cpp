@@ -114,10 +114,11 @@ bool WriteAll(const std::string& path, const std::string& bytes, std::string& er
 }  // namespace
 
 bool MayCarryConflict(std::string_view bytes) {
-  // The writers of cards keep the names of properties in upper case; a card
-  // that another program rewrote in lower case is looked at in full.
-  return bytes.find(ConflictProperty) != std::string_view::npos ||
-         bytes.find("x-telox-conflict") != std::string_view::npos;
+  // Names of properties are the same in any case.
+  const std::string_view name = ConflictProperty;
+  return std::search(bytes.begin(), bytes.end(), name.begin(), name.end(), [](char a, char b) {
+           return UpperChar(a) == b;
+         }) != bytes.end();
 }
 
 CarriedCard SplitConflicts(std::string_view bytes) {

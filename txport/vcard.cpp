@@ -86,6 +86,7 @@ void EndLine(std::string& out, size_t start) {
   while (line.size() - at > room) {
     size_t cut = at + room;
     while (cut > at && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    if (cut == at) cut = at + room;  // not UTF-8: cut where the room ends
     out.append(line, at, cut - at).append("\r\n ");
     at = cut;
     room = FoldOctets - 1;
