@@ -59,6 +59,15 @@ uint64_t StampOf(const struct stat& st) {
   return FileStamp(st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
 }
 
+// The stamp of a file that changed more than a second ago, 0 for one that
+// changed since: a second change within the same tick of the clock would
+// leave the stamp as it was.
+uint64_t SteadyStampOf(const struct stat& st) {
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return st.st_ctim.tv_sec + 1 >= now.tv_sec ? 0 : StampOf(st);
+}
+
 // A card file of the folder as listed.
 struct Listed {
   std::string name;
@@ -334,8 +343,8 @@ uint64_t ModifiedOf(const std::string& path) {
 // tx66 keeps some of its fields: one of them, not blank, is found in the
 // same field of an entry). Another directory file put under the name, or an
 // old backup put back, is not.
-bool KnownDirectory(const SyncState& state, const DirectoryContents& contents, uint64_t modified) {
-  if (state.cards.empty() || CardHash(contents.bytes) == state.directoryPrint) return true;
+bool KnownDirectory(const SyncState& state, const DirectoryContents& contents, uint64_t print, uint64_t modified) {
+  if (state.cards.empty() || print == state.directoryPrint) return true;
   if (state.directoryModified != 0 && modified < state.directoryModified) return false;
   std::unordered_set<std::string_view> fields[DirectoryRecord::FieldCount];
   for (const DirectoryRecord& e : contents.entries) {
@@ -398,9 +407,6 @@ SyncResult Sync(const SyncOptions& options) {
     r.summary = error + "; nothing was done, try again later";
     return r;
   }
-  DirectoryContents contents;
-  if (!dir.Read(contents, true, error)) return fail(error);
-
   const std::string folder = AbsoluteFolder(options.folder);
   const std::string stateFile = dir.Sibling(StateExtension);
   SyncState state;
@@ -438,13 +444,31 @@ SyncResult Sync(const SyncOptions& options) {
   dir.PrefixesBeside(prefixes);
   std::vector<Listed> listed;
   if (!ListFolder(dirFd, folder, listed, error)) return fail(error + "; nothing was done");
-  if (state.folderPrint != 0 && state.directoryPrint == CardHash(contents.bytes) &&
-      FolderPrint(listed, true) == state.folderPrint) {
-    // Neither side changed since the last sync, which left nothing aside.
+  // Neither side changed since the last sync, which left nothing aside: the
+  // folder's names and stamps are the state's, and so is the directory
+  // file's stamp (then it is not read) or its bytes.
+  const bool folderSame = state.folderPrint != 0 && FolderPrint(listed, true) == state.folderPrint;
+  struct stat dirStat;
+  const uint64_t dirStamp = ::stat(dir.Path().c_str(), &dirStat) == 0 ? SteadyStampOf(dirStat) : 0;
+  if (folderSame && dirStamp != 0 && dirStamp == state.directoryStamp) {
+    const size_t records = static_cast<size_t>(dirStat.st_size) / DirectoryRecord::RecordLength;
+    r.summary = Summary(dir.Path(), folder, SyncCounts{}, records > 0 ? records - 1 : 0);
+    return r;
+  }
+  DirectoryContents contents;
+  if (!dir.Read(contents, true, error)) return fail(error);
+  const uint64_t directoryPrint = CardHash(contents.bytes);
+  if (folderSame && state.directoryPrint == directoryPrint) {
+    if (dirStamp != state.directoryStamp) {
+      // Its stamp, for the next sync to see it unchanged without reading it.
+      state.directoryStamp = dirStamp;
+      DosFiles files;
+      files.ReplaceFile(stateFile, StateText(state));
+    }
     r.summary = Summary(dir.Path(), folder, SyncCounts{}, contents.entries.size());
     return r;
   }
-  if (!options.force && !KnownDirectory(state, contents, ModifiedOf(dir.Path()))) {
+  if (!options.force && !KnownDirectory(state, contents, directoryPrint, ModifiedOf(dir.Path()))) {
     r.report.push_back(dir.Path() + " is not the directory file of the last sync (" + stateFile +
                        "): synced as a first sync, nothing deleted (--force takes it for that file and deletes what "
                        "it lacks)");
@@ -474,7 +498,7 @@ SyncResult Sync(const SyncOptions& options) {
   modes.reserve(listed.size());
   for (const Listed& l : listed) modes.emplace(l.name, l.mode);
   if (!ChangeFolder(dirFd, folder, plan, modes, newMode, written, error)) return fail(error);
-  plan.state.directoryPrint = CardHash(contents.bytes);
+  plan.state.directoryPrint = directoryPrint;
   if (plan.directoryChanged || !contents.exists) {
     std::string bytes = contents.exists ? contents.bytes.substr(0, DirectoryRecord::RecordLength)
                                         : NewDirectoryHeader().Encode();
@@ -488,6 +512,7 @@ SyncResult Sync(const SyncOptions& options) {
     plan.state.directoryPrint = CardHash(bytes);
   }
   plan.state.directoryModified = ModifiedOf(dir.Path());
+  if (::stat(dir.Path().c_str(), &dirStat) == 0) plan.state.directoryStamp = SteadyStampOf(dirStat);
   // The folder as it is now, for the next sync to see that nothing changed.
   if (plan.counts.leftAlone == 0) {
     std::unordered_map<std::string_view, uint64_t> stamps;  // 0: changed too recently

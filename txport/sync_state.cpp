@@ -106,9 +106,10 @@ std::string StateText(const SyncState& state) {
   AppendHex(out, state.directoryPrint);
   AppendHex(out, state.folderPrint);
   out += '\n';
-  if (state.directoryModified) {
+  if (state.directoryModified || state.directoryStamp) {
     out.append(DirectoryWord);
     AppendHex(out, state.directoryModified);
+    if (state.directoryStamp) AppendHex(out, state.directoryStamp);
     out += '\n';
   }
   for (const SyncedCard& c : state.cards) {
@@ -148,8 +149,11 @@ bool ParseState(std::string_view text, const std::string& file, SyncState& state
       if (!ParseHex(parts[1], state.directoryPrint) || !ParseHex(parts[2], state.folderPrint)) {
         return bad(l.number, "bad fingerprints");
       }
-    } else if (parts[0] == DirectoryWord && parts.size() == 2) {
-      if (!ParseHex(parts[1], state.directoryModified)) return bad(l.number, "a bad time of the directory");
+    } else if (parts[0] == DirectoryWord && (parts.size() == 2 || parts.size() == 3)) {
+      if (!ParseHex(parts[1], state.directoryModified) ||
+          (parts.size() == 3 && (!ParseHex(parts[2], state.directoryStamp) || state.directoryStamp == 0))) {
+        return bad(l.number, "a bad time of the directory");
+      }
     } else if (parts[0] == CardWord && parts.size() == CardValues) {
       SyncedCard c;
       if (!Unescape(parts[1], c.uid) || c.uid.empty()) return bad(l.number, "a bad UID");
