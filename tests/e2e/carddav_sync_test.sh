@@ -95,6 +95,10 @@ HOME="$work/A" TX66="$work/session" TXPORT="$txport" VDIRSYNCER_CONFIG="$work/A/
 expect_eq "the wrapper's status" "$?" 0
 expect_eq "the session started with B's edit" "$(cat "$work/session.out" 2>/dev/null)" pulled
 expect_eq "tx66's directory (in DIAL) and arguments" "$(cat "$work/session.args")" "$work/A/HOME.DIR /SIZE:1000 /B"
+# A directory grown past tx66's default room gets room for all of it.
+head -c $((601 * 194)) /dev/zero >"$work/BIG.DIR"
+VDIRSYNCER= TXPORT=true TX66="$work/session" "$src/tools/tx66-synced" "$work/BIG.DIR" "$work/big-cards" 2>/dev/null
+expect_eq "tx66's room for a large directory" "$(cat "$work/session.args")" "$work/BIG.DIR /SIZE:1100"
 "$src/tools/tx66-synced" --help >"$work/help.out"
 if grep -q "^usage: tx66-synced" "$work/help.out"; then ok; else fail "tx66-synced --help: $(head -2 "$work/help.out")"; fi
 round B
