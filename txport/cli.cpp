@@ -31,6 +31,7 @@
 #include "txport/log_csv.h"
 #include "txport/output.h"
 #include "txport/query.h"
+#include "txport/conflict_card.h"
 #include "txport/sync.h"
 #include "txport/vcard.h"
 
@@ -49,7 +50,8 @@ const char* const Usage =
     "                     [--name n|fn] [--charset CHARSET] [--prefixes TELOX.CFG]\n"
     "                     [--keep-duplicates] [--dry-run]\n"
     "       txport log TELOX.LOG [--from mmddyyyy] [--to mmddyyyy] [--totals] [-o FILE] [--force]\n"
-    "       txport sync DIRECTORY FOLDER [--size N]\n"
+    "       txport sync DIRECTORY FOLDER [--size N] [--force]\n"
+    "       txport resolve A_FILE B_FILE\n"
     "       txport query DIRECTORY TEXT [--all]\n"
     "       txport --help | --version\n";
 
@@ -100,7 +102,15 @@ const char* const Help =
     "                   sync goes to the other; an entry changed on both keeps both\n"
     "                   versions (the folder's as a \"Conflict copy: \" entry). The state\n"
     "                   is NAME.SYN beside the directory.\n"
-    "  --size N         the most entries the directory may hold (default 500)\n"
+    "  --size N         the most entries the directory may hold (default 32766)\n"
+    "  --force          deletes also when the sync would delete more than half of a\n"
+    "                   side (else it refuses and names the count)\n"
+    "\n"
+    "resolve A_FILE B_FILE   the two versions of a card changed on both sides, as a\n"
+    "                   CardDAV sync tool hands them over (vdirsyncer's conflict_resolution\n"
+    "                   = [\"command\", \"txport\", \"resolve\"]): both files get B's card\n"
+    "                   carrying A's whole in X-TELOX-CONFLICT; the next sync makes it\n"
+    "                   the entry and a \"Conflict copy: \" entry.\n"
     "\n"
     "query DIRECTORY TEXT   prints the entries whose name (--all: any field or the\n"
     "                   number as dialled) holds TEXT, capitals or not, one a line:\n"
@@ -769,12 +779,13 @@ int Log(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 // --- sync ---
 
 int SyncCommand(const std::vector<std::string>& args, std::ostream& err) {
-  const Words w = ParseWords(args, {"size"}, {});
+  const Words w = ParseWords(args, {"size"}, {"force"});
   if (w.operands.size() != 2) throw UsageError{"sync takes a directory file and a folder of cards"};
   SyncOptions o;
   o.directory = w.operands[0];
   o.folder = w.operands[1];
-  o.mostEntries = static_cast<size_t>(IntegerOption(w, "size", 1, MostEntries, DefaultSize));
+  o.mostEntries = static_cast<size_t>(IntegerOption(w, "size", 1, MostEntries, MostEntries));
+  o.force = w.Has("force");
   const SyncResult r = Sync(o);
   Report(err, r.report);
   err << "txport: " << TerminalSafe(r.summary) << "\n";
@@ -803,6 +814,15 @@ int QueryCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   return lines.empty() ? ExitError : ExitOk;
 }
 
+// --- resolve ---
+
+int ResolveCommand(const std::vector<std::string>& args, std::ostream& err) {
+  const Words w = ParseWords(args, {}, {});
+  if (w.operands.size() != 2) throw UsageError{"resolve takes the two files of a card"};
+  std::string error;
+  return ResolveFiles(w.operands[0], w.operands[1], error) ? ExitOk : Fail(err, error);
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -821,6 +841,11 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (command == "log") return Log(args, out, err);
     if (command == "sync") return SyncCommand(args, err);
     if (command == "query") return QueryCommand(args, out, err);
+}
+
+// --- resolve ---
+
+    if (command == "resolve") return ResolveCommand(args, err);
     throw UsageError{command.empty() ? "no command given" : "unknown command " + command};
   } catch (const UsageError& e) {
     err << "txport: " << TerminalSafe(e.text) << "\n" << Usage;

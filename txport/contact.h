@@ -16,6 +16,10 @@ struct Contact {
   // The number as a directory stores it (X-TELOX-PHONE of our own cards):
   // it replaces `phone` while it still expands to `phone`.
   std::optional<std::string> storedPhone;
+  // The TEL that card was written with (X-TELOX-PHONE's X-TEL parameter):
+  // while the TEL is still that, the stored number stays, whatever the
+  // prefixes of the machine that reads it.
+  std::optional<std::string> writtenPhone;
   std::string note;
   std::string uid;                    // the card's UID, when it has one
   int place = 0;                      // X-TELOX-RECORD: the entry's place when exported, 0 none

@@ -46,13 +46,14 @@ std::string OneLine(const std::string& text, const std::string& separator) {
 // number is still what it expands to.
 std::string PhoneToStore(const Contact& contact, const PrefixTexts& prefixes) {
   if (!contact.storedPhone) return contact.phone;
-  std::string expanded = Utf8ToCp437(*contact.storedPhone).text;
-  ApplyPrefix(prefixes, expanded);
-  const std::string utf8 = Cp437ToUtf8(expanded);
   // The number as one line, compared without copies where it is one already.
   std::string joined;
   std::string_view phone = contact.phone;
   if (FindLineEnd(phone) != std::string_view::npos) phone = joined = OneLine(contact.phone, " ");
+  if (contact.writtenPhone) return TrimView(*contact.writtenPhone) == TrimView(phone) ? *contact.storedPhone : contact.phone;
+  std::string expanded = Utf8ToCp437(*contact.storedPhone).text;
+  ApplyPrefix(prefixes, expanded);
+  const std::string utf8 = Cp437ToUtf8(expanded);
   return TrimView(utf8) == TrimView(phone) ? *contact.storedPhone : contact.phone;
 }
 

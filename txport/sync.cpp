@@ -17,6 +17,8 @@
 
 #include "formats/text.h"
 #include "platform/errors.h"
+#include "platform/temporaries.h"
+#include "txport/conflict_card.h"
 #include "txport/directory_io.h"
 #include "txport/sync_merge.h"
 
@@ -25,6 +27,12 @@ namespace {
 
 const char* const StateExtension = ".SYN";
 const char* const CardExtension = ".vcf";
+
+// A sync that would delete more of a side than this share (and more than
+// one) asks for --force first: a wrong file under the name, not a user's
+// deletions.
+constexpr size_t MostDeletedShareDenominator = 2;
+constexpr size_t FewestDeletionsToAsk = 2;
 
 std::string Plural(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -51,26 +59,76 @@ uint64_t StampOf(const struct stat& st) {
   return FileStamp(st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
 }
 
+// The stamp of a file that changed more than a second ago, 0 for one that
+// changed since: a second change within the same tick of the clock would
+// leave the stamp as it was.
+uint64_t SteadyStampOf(const struct stat& st) {
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return st.st_ctim.tv_sec + 1 >= now.tv_sec ? 0 : StampOf(st);
+}
+
 // A card file of the folder as listed.
 struct Listed {
   std::string name;
   uint64_t stamp = 0;
   bool recent = false;  // changed in the last second or later
+  bool plain = true;    // a plain file (not a link, a FIFO ...)
+  size_t size = 0;
+  mode_t mode = 0;      // its permissions
 };
 
-// The card files of the folder (plain files, a link followed), sorted by
-// name, with their stamps.
-bool ListFolder(const std::string& folder, std::vector<Listed>& listed, std::string& error) {
-  DIR* d = ::opendir(folder.c_str());
+// The writer of a temporary as an earlier sync named it (".UID.vcf.tmpPID"),
+// 0 for any other name.
+long OldSyncTemporaryWriter(std::string_view name) {
+  const std::string_view marker = ".tmp";
+  const size_t at = name.rfind(marker);
+  if (name.size() < 2 || name[0] != '.' || at == std::string_view::npos || at < 5) return 0;
+  if (Upper(name.substr(at - 4, 4)) != Upper(CardExtension)) return 0;
+  const std::string_view digits = name.substr(at + marker.size());
+  if (digits.empty() || digits.size() > 9) return 0;
+  long pid = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+// True when the entry is the temporary of a writer that died (a sync
+// killed part way): it is removed.
+bool DeadWritersTemporary(const char* name) {
+  if (temporaries::DeadTemporary(name)) return true;
+  const long pid = OldSyncTemporaryWriter(name);
+  return pid > 0 && pid != ::getpid() && temporaries::WriterGone(pid);
+}
+
+// The card files of the folder open as `dirFd`, sorted by name, with their
+// stamps; links and other files that are not plain are listed as such,
+// never followed. The temporaries of dead writers are removed on the way.
+bool ListFolder(int dirFd, const std::string& folder, std::vector<Listed>& listed, std::string& error) {
+  const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = listFd < 0 ? nullptr : ::fdopendir(listFd);
   if (!d) {
     error = HostError(folder);
+    if (listFd >= 0) ::close(listFd);
     return false;
   }
   std::vector<std::string> names;
   while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') {
+      if ((e->d_type == DT_REG || e->d_type == DT_UNKNOWN) && DeadWritersTemporary(e->d_name)) {
+        struct stat st;
+        if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+          ::unlinkat(dirFd, e->d_name, 0);
+        }
+      }
+      continue;
+    }
     std::string name = e->d_name;
     if (IsCardName(name)) names.push_back(std::move(name));
   }
+  ::closedir(d);
   std::sort(names.begin(), names.end());
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
@@ -78,11 +136,43 @@ bool ListFolder(const std::string& folder, std::vector<Listed>& listed, std::str
   listed.reserve(names.size());
   for (std::string& name : names) {
     struct stat st;
-    if (::fstatat(::dirfd(d), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    listed.push_back({std::move(name), StampOf(st), st.st_ctim.tv_sec + 1 >= now.tv_sec});
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    Listed l{std::move(name), StampOf(st), st.st_ctim.tv_sec + 1 >= now.tv_sec, S_ISREG(st.st_mode),
+             static_cast<size_t>(st.st_size), st.st_mode & 07777};
+    listed.push_back(std::move(l));
   }
-  ::closedir(d);
   return true;
+}
+
+// The bytes of a listed card: opened without following a link, without
+// waiting on a FIFO put in its place, and read in one read of the size the
+// listing gave (more when it grew meanwhile).
+bool ReadCardFile(int dirFd, const std::string& folder, const Listed& l, std::string& bytes, std::string& error) {
+  const int fd = ::openat(dirFd, l.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = HostError(folder + "/" + l.name);
+    return false;
+  }
+  bytes.resize(l.size + 1);
+  size_t done = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = HostError(folder + "/" + l.name);
+      break;
+    }
+    done += static_cast<size_t>(n);
+    if (done < bytes.size()) break;  // the end: the size listed, or less
+    if (bytes.size() > MaxInputBytes) {
+      error = folder + "/" + l.name + ": larger than " + std::to_string(MaxInputBytes >> 20) + " MiB";
+      break;
+    }
+    bytes.resize(bytes.size() * 2);
+  }
+  ::close(fd);
+  bytes.resize(done);
+  return error.empty();
 }
 
 // The fingerprint of the folder's names and stamps; 0 when a file changed
@@ -103,7 +193,7 @@ uint64_t FolderPrint(const std::vector<Listed>& listed, bool comparing) {
 // state's is not read as a card. The stamp of a file changed in the last
 // second is not kept (0): a second change within the same tick of the clock
 // would leave it as it was.
-bool ReadCards(const std::string& folder, const std::vector<Listed>& listed, const SyncState& state,
+bool ReadCards(int dirFd, const std::string& folder, const std::vector<Listed>& listed, const SyncState& state,
                const PrefixTexts& prefixes, std::vector<FolderCard>& cards, std::string& error) {
   std::unordered_map<std::string_view, const SyncedCard*> byFile;
   byFile.reserve(state.cards.size());
@@ -116,12 +206,23 @@ bool ReadCards(const std::string& folder, const std::vector<Listed>& listed, con
     c.path = folder + "/" + l.name;
     const auto found = byFile.find(c.file);
     const SyncedCard* known = found == byFile.end() ? nullptr : found->second;
+    if (!l.plain) {
+      // Never read, never replaced; its entry, when it had one, stays.
+      c.problem = c.file + ": not a plain file (a symbolic link or the like)";
+      cards.push_back(std::move(c));
+      continue;
+    }
     if (known && known->stamp == l.stamp) {
       c.stamp = l.stamp;
       c.hash = known->hash;
     } else {
       c.stamp = l.recent ? 0 : l.stamp;
-      if (!ReadWholeFile(c.path, c.bytes, error)) return false;
+      if (!ReadCardFile(dirFd, folder, l, c.bytes, error)) return false;
+      if (MayCarryConflict(c.bytes)) {
+        CarriedCard split = SplitConflicts(c.bytes);
+        c.bytes = std::move(split.card);
+        c.carried = std::move(split.carried);
+      }
       c.hash = CardHash(c.bytes);
     }
     if (known && known->hash == c.hash) {
@@ -136,25 +237,35 @@ bool ReadCards(const std::string& folder, const std::vector<Listed>& listed, con
   return true;
 }
 
-// Writes and removes the plan's cards: every new card to a temporary file
-// beside its place, all of them made durable at once, then each renamed into
-// place; the removals; the folder synced. Nothing changes in the folder when
-// a temporary file cannot be written.
-bool ChangeFolder(const std::string& folder, SyncPlan& plan, std::unordered_map<std::string, uint64_t>& stamps,
-                  std::string& error) {
-  if (plan.writes.empty() && plan.removals.empty()) return true;
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) {
-    error = HostError(folder);
-    return false;
+// The temporary of the i-th card written, opened for writing with `mode`
+// (never a file or link that is there already).
+int OpenTemporary(int dirFd, const std::string& temp, mode_t mode) {
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(dirFd, temp.c_str(), flags, mode);
+  if (fd < 0 && errno == EEXIST && ::unlinkat(dirFd, temp.c_str(), 0) == 0) {
+    // A dead writer's of the same process number as this one.
+    fd = ::openat(dirFd, temp.c_str(), flags, mode);
   }
-  const std::string suffix = ".tmp" + std::to_string(::getpid());
+  return fd;
+}
+
+// Writes and removes the plan's cards in the folder open as `dirFd`: every
+// new card to a temporary file beside its place, all of them made durable
+// at once, then each renamed into place; the removals; the folder synced.
+// A card takes `newMode` (the folder's permissions for new files), and no
+// more than the card it replaces had (`modes`). Nothing changes in the
+// folder when a temporary file cannot be written.
+bool ChangeFolder(int dirFd, const std::string& folder, SyncPlan& plan,
+                  const std::unordered_map<std::string_view, mode_t>& modes, mode_t newMode,
+                  std::unordered_map<std::string, uint64_t>& stamps, std::string& error) {
+  if (plan.writes.empty() && plan.removals.empty()) return true;
   std::vector<std::string> temps;
   temps.reserve(plan.writes.size());
   bool ok = true;
   for (const CardWrite& w : plan.writes) {
-    const std::string temp = "." + w.file + suffix;
-    const int fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const std::string temp = temporaries::NameFor(w.file, static_cast<int>(temps.size()));
+    const auto old = modes.find(w.file);
+    const int fd = OpenTemporary(dirFd, temp, old == modes.end() ? newMode : newMode & old->second);
     if (fd < 0) {
       error = HostError(folder + "/" + temp);
       ok = false;
@@ -186,7 +297,6 @@ bool ChangeFolder(const std::string& folder, SyncPlan& plan, std::unordered_map<
   }
   if (!ok) {
     for (const std::string& t : temps) ::unlinkat(dirFd, t.c_str(), 0);
-    ::close(dirFd);
     error += "; the folder is unchanged";
     return false;
   }
@@ -216,10 +326,53 @@ bool ChangeFolder(const std::string& folder, SyncPlan& plan, std::unordered_map<
     const auto it = stamps.find(c.file);
     if (it != stamps.end() && c.stamp == 0) c.stamp = it->second;
   }
-  ::close(dirFd);
   if (!ok) error += "; the folder is changed in part (every card whole), the directory not; sync again";
   return ok;
 }
+
+// The time of last modification of a file, nanoseconds; 0 when it has none.
+uint64_t ModifiedOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+}
+
+// True when the directory is the one the state was made with: its bytes are
+// the state's, or it is not older than the file the last sync left and at
+// least half of the state's entries are still there (an entry edited in
+// tx66 keeps some of its fields: one of them, not blank, is found in the
+// same field of an entry). Another directory file put under the name, or an
+// old backup put back, is not.
+bool KnownDirectory(const SyncState& state, const DirectoryContents& contents, uint64_t print, uint64_t modified) {
+  if (state.cards.empty() || print == state.directoryPrint) return true;
+  if (state.directoryModified != 0 && modified < state.directoryModified) return false;
+  std::unordered_set<std::string_view> fields[DirectoryRecord::FieldCount];
+  for (const DirectoryRecord& e : contents.entries) {
+    for (int f = 1; f <= DirectoryRecord::FieldCount; ++f) {
+      if (!TrimRightView(e.Field(f)).empty()) fields[f - 1].insert(e.Field(f));
+    }
+  }
+  size_t found = 0;
+  for (const SyncedCard& c : state.cards) {
+    for (int f = 1; f <= DirectoryRecord::FieldCount; ++f) {
+      if (!TrimRightView(c.record.Field(f)).empty() && fields[f - 1].count(c.record.Field(f))) {
+        ++found;
+        break;
+      }
+    }
+  }
+  return found * MostDeletedShareDenominator >= state.cards.size();
+}
+
+bool TooManyDeleted(size_t deleted, size_t of) {
+  return deleted >= FewestDeletionsToAsk && deleted * MostDeletedShareDenominator > of;
+}
+
+// Closes the folder at the end of the sync, however it ends.
+struct FolderHandle {
+  int fd;
+  ~FolderHandle() { ::close(fd); }
+};
 
 std::string Summary(const std::string& dir, const std::string& folder, const SyncCounts& n, size_t entries) {
   const size_t toFolder = n.toFolderAdded + n.toFolderChanged + n.toFolderDeleted;
@@ -254,9 +407,6 @@ SyncResult Sync(const SyncOptions& options) {
     r.summary = error + "; nothing was done, try again later";
     return r;
   }
-  DirectoryContents contents;
-  if (!dir.Read(contents, true, error)) return fail(error);
-
   const std::string folder = AbsoluteFolder(options.folder);
   const std::string stateFile = dir.Sibling(StateExtension);
   SyncState state;
@@ -280,26 +430,75 @@ SyncResult Sync(const SyncOptions& options) {
   } else if (!S_ISDIR(st.st_mode)) {
     return fail(folder + ": not a folder");
   }
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0 || ::fstat(dirFd, &st) != 0) {
+    if (dirFd >= 0) ::close(dirFd);
+    return fail(HostError(folder) + "; nothing was done");
+  }
+  const FolderHandle folderHandle{dirFd};
+  // A card written anew gets the folder's read and write permissions: a
+  // private folder has private cards.
+  const mode_t newMode = st.st_mode & (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
 
   PrefixTexts prefixes;
   dir.PrefixesBeside(prefixes);
   std::vector<Listed> listed;
-  if (!ListFolder(folder, listed, error)) return fail(error + "; nothing was done");
-  if (state.folderPrint != 0 && state.directoryPrint == CardHash(contents.bytes) &&
-      FolderPrint(listed, true) == state.folderPrint) {
-    // Neither side changed since the last sync, which left nothing aside.
+  if (!ListFolder(dirFd, folder, listed, error)) return fail(error + "; nothing was done");
+  // Neither side changed since the last sync, which left nothing aside: the
+  // folder's names and stamps are the state's, and so is the directory
+  // file's stamp (then it is not read) or its bytes.
+  const bool folderSame = state.folderPrint != 0 && FolderPrint(listed, true) == state.folderPrint;
+  struct stat dirStat;
+  const uint64_t dirStamp = ::stat(dir.Path().c_str(), &dirStat) == 0 ? SteadyStampOf(dirStat) : 0;
+  if (folderSame && dirStamp != 0 && dirStamp == state.directoryStamp) {
+    const size_t records = static_cast<size_t>(dirStat.st_size) / DirectoryRecord::RecordLength;
+    r.summary = Summary(dir.Path(), folder, SyncCounts{}, records > 0 ? records - 1 : 0);
+    return r;
+  }
+  DirectoryContents contents;
+  if (!dir.Read(contents, true, error)) return fail(error);
+  const uint64_t directoryPrint = CardHash(contents.bytes);
+  if (folderSame && state.directoryPrint == directoryPrint) {
+    if (dirStamp != state.directoryStamp) {
+      // Its stamp, for the next sync to see it unchanged without reading it.
+      state.directoryStamp = dirStamp;
+      DosFiles files;
+      files.ReplaceFile(stateFile, StateText(state));
+    }
     r.summary = Summary(dir.Path(), folder, SyncCounts{}, contents.entries.size());
     return r;
   }
+  if (!options.force && !KnownDirectory(state, contents, directoryPrint, ModifiedOf(dir.Path()))) {
+    r.report.push_back(dir.Path() + " is not the directory file of the last sync (" + stateFile +
+                       "): synced as a first sync, nothing deleted (--force takes it for that file and deletes what "
+                       "it lacks)");
+    state.cards.clear();
+  }
   std::vector<FolderCard> cards;
-  if (!ReadCards(folder, listed, state, prefixes, cards, error)) return fail(error + "; nothing was done");
+  if (!ReadCards(dirFd, folder, listed, state, prefixes, cards, error)) return fail(error + "; nothing was done");
 
   SyncPlan plan = Merge(state, contents.entries, cards, options.mostEntries, prefixes);
   plan.state.folder = folder;
-  r.report = plan.report;
+  if (!options.force) {
+    const SyncCounts& n = plan.counts;
+    if (TooManyDeleted(n.toFolderDeleted, cards.size())) {
+      return fail("the sync would delete " + std::to_string(n.toFolderDeleted) + " of the " +
+                  Plural(cards.size(), "card", "cards") + " in " + folder +
+                  "; nothing was done (--force deletes them)");
+    }
+    if (TooManyDeleted(n.toDirectoryDeleted, contents.entries.size())) {
+      return fail("the sync would delete " + std::to_string(n.toDirectoryDeleted) + " of the " +
+                  Plural(contents.entries.size(), "entry", "entries") + " of " + dir.Path() +
+                  "; nothing was done (--force deletes them)");
+    }
+  }
+  r.report.insert(r.report.end(), plan.report.begin(), plan.report.end());
   std::unordered_map<std::string, uint64_t> written;
-  if (!ChangeFolder(folder, plan, written, error)) return fail(error);
-  plan.state.directoryPrint = CardHash(contents.bytes);
+  std::unordered_map<std::string_view, mode_t> modes;
+  modes.reserve(listed.size());
+  for (const Listed& l : listed) modes.emplace(l.name, l.mode);
+  if (!ChangeFolder(dirFd, folder, plan, modes, newMode, written, error)) return fail(error);
+  plan.state.directoryPrint = directoryPrint;
   if (plan.directoryChanged || !contents.exists) {
     std::string bytes = contents.exists ? contents.bytes.substr(0, DirectoryRecord::RecordLength)
                                         : NewDirectoryHeader().Encode();
@@ -312,6 +511,8 @@ SyncResult Sync(const SyncOptions& options) {
     if (!warning.empty()) r.report.push_back("warning: " + warning);
     plan.state.directoryPrint = CardHash(bytes);
   }
+  plan.state.directoryModified = ModifiedOf(dir.Path());
+  if (::stat(dir.Path().c_str(), &dirStat) == 0) plan.state.directoryStamp = SteadyStampOf(dirStat);
   // The folder as it is now, for the next sync to see that nothing changed.
   if (plan.counts.leftAlone == 0) {
     std::unordered_map<std::string_view, uint64_t> stamps;  // 0: changed too recently

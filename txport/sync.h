@@ -22,7 +22,8 @@ namespace txport {
 struct SyncOptions {
   std::string directory;  // the directory file as the user named it
   std::string folder;     // the folder of cards (a host path)
-  size_t mostEntries = 500;
+  size_t mostEntries = 32766;
+  bool force = false;     // deletes also more than half of a side
 };
 
 struct SyncResult {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/directory_record.h"
 #include "formats/prefix.h"
@@ -24,6 +25,9 @@ struct FolderCard {
   int place = 0;           // X-TELOX-RECORD: its entry's place when written, 0 none
   bool fits = false;       // the entry holds the card's fields whole
   std::string problem;     // why the card is left alone, when it is
+  // The other versions of a conflict the file carried (X-TELOX-CONFLICT,
+  // txport/conflict_card.h); `bytes` are then the card without them.
+  std::vector<std::string> carried;
 };
 
 // Reads card.bytes: uid, record, place, fits and problem. A card fits when the
@@ -41,6 +45,10 @@ std::string NewCard(const DirectoryRecord& entry, const std::string& uid, int pl
 // `uid` is its UID.
 std::string UpdatedCard(std::string_view old, const DirectoryRecord& entry, const std::string& uid,
                         const PrefixTexts& prefixes);
+
+// The card with `uid` as its UID (the UID line replaced, or one added after
+// BEGIN), its other lines as they are.
+std::string CardWithUid(std::string card, const std::string& uid);
 
 // The UID of the `sameName`-th entry (from 1) of the name of `entry`, the
 // rule of the folder export.

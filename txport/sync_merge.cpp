@@ -31,12 +31,13 @@ DirectoryRecord WithReserved(const DirectoryRecord& fields, const DirectoryRecor
 
 DirectoryRecord FieldsOnly(const DirectoryRecord& r) { return WithReserved(r, DirectoryRecord{}); }
 
-// True when two entries have a field that is not blank and the same in both.
-bool ShareAField(const DirectoryRecord& a, const DirectoryRecord& b) {
+// How many fields two entries have that are not blank and the same in both.
+int SharedFields(const DirectoryRecord& a, const DirectoryRecord& b) {
+  int shared = 0;
   for (int f = 1; f <= DirectoryRecord::FieldCount; ++f) {
-    if (a.Field(f) == b.Field(f) && !TrimRightView(a.Field(f)).empty()) return true;
+    shared += a.Field(f) == b.Field(f) && !TrimRightView(a.Field(f)).empty();
   }
-  return false;
+  return shared;
 }
 
 std::string Quoted(const DirectoryRecord& r) { return "\"" + Cp437ToUtf8(TrimRight(r.Name)) + "\""; }
@@ -99,8 +100,18 @@ DirectorySide FollowEntries(const std::vector<SyncedCard>& base, const std::vect
     const std::vector<int>& was = gap.first;
     const std::vector<int>& now = gap.second;
     size_t a = 0, b = 0;
+    auto shared = [&](size_t i, size_t j) { return SharedFields(base[was[i]].record, directory[now[j]]); };
     while (a < was.size() && b < now.size()) {
-      if (ShareAField(base[was[a]].record, directory[now[b]])) {
+      const int here = shared(a, b);
+      // Where one side has entries to spare (deleted or added next to an
+      // edited one), the next of them may be the better partner: an entry
+      // renamed beside a deleted one shares a note with it, but its number
+      // and note with its own.
+      if (here > 0 && was.size() - a > now.size() - b && shared(a + 1, b) > here) {
+        ++a;
+      } else if (here > 0 && now.size() - b > was.size() - a && shared(a, b + 1) > here) {
+        ++b;
+      } else if (here > 0) {
         s.entryOf[was[a]] = now[b];
         s.cardOf[now[b]] = was[a];
         ++a, ++b;
@@ -134,6 +145,16 @@ class Merger {
 
   void MatchCards();
   void MergeCard(size_t i);
+  void MergeSides(size_t i);
+  // The conflict copies of the versions a card carried, but one whose fields
+  // are those of `kept` (the entry the card became, or null).
+  void CopiesOfCarried(const FolderCard& c, const DirectoryRecord* kept);
+  // The entry and card of a conflict copy of `version` (whose card is
+  // `bytes`).
+  void AppendConflictCopy(const DirectoryRecord& version, std::string_view bytes);
+  // True when a card of the folder not matched yet holds these fields: the
+  // copy another machine made of the same conflict, which becomes the entry.
+  bool HasNewCardOf(const DirectoryRecord& entry) const;
   void NewCards();
   // A UID for the entry of that name that no card has.
   std::string FreshUid(const DirectoryRecord& entry);
@@ -141,6 +162,11 @@ class Merger {
   SyncedCard Write(const std::string& uid, const std::string& file, const DirectoryRecord& entry, std::string bytes);
   static SyncedCard Synced(const FolderCard& c, const DirectoryRecord& entry) {
     return {c.uid, c.file, c.hash, c.stamp, FieldsOnly(entry)};
+  }
+  // A card that stays: as it is, or written again without the versions it
+  // carried.
+  SyncedCard Kept(const FolderCard& c, const DirectoryRecord& entry) {
+    return c.carried.empty() ? Synced(c, entry) : Write(c.uid, c.file, entry, c.bytes);
   }
   // The bytes of a card, read now when it was not read with the folder.
   static std::string BytesOf(const FolderCard& c) {
@@ -227,7 +253,62 @@ std::string Merger::FreshUid(const DirectoryRecord& entry) {
   return uid;
 }
 
+DirectoryRecord ConflictCopyOf(const DirectoryRecord& version) {
+  DirectoryRecord copy = version;
+  copy.SetField(6, TrimRight(ConflictNote + TrimRight(version.Note)));
+  return copy;
+}
+
+bool Merger::HasNewCardOf(const DirectoryRecord& entry) const {
+  for (size_t k = 0; k < cards_.size(); ++k) {
+    if (!cardUsed_[k] && !duplicate_[k] && cards_[k].fits && SameFields(cards_[k].record, entry)) return true;
+  }
+  return false;
+}
+
+void Merger::AppendConflictCopy(const DirectoryRecord& version, std::string_view bytes) {
+  const DirectoryRecord copy = ConflictCopyOf(version);
+  const std::string uid = FreshUid(copy);
+  Append(copy, Write(uid, CardFileOf(uid), copy, UpdatedCard(bytes, copy, uid, prefixes_)));
+}
+
+void Merger::CopiesOfCarried(const FolderCard& c, const DirectoryRecord* kept) {
+  std::vector<DirectoryRecord> made;
+  for (const std::string& bytes : c.carried) {
+    FolderCard version;
+    version.file = c.file;
+    version.bytes = bytes;
+    ReadCard(version, prefixes_);
+    if (!version.fits) {
+      // Kept whole as a card of its own, which the next sync leaves as it is
+      // and reports, as every card the directory cannot hold.
+      const std::string uid = FreshUid(version.record);
+      plan_.writes.push_back({CardFileOf(uid), CardWithUid(bytes, uid)});
+      plan_.report.push_back(version.problem + "; a version of a conflict, kept as the card " + CardFileOf(uid));
+      continue;
+    }
+    const bool known = (kept && SameFields(version.record, *kept)) ||
+                       std::any_of(made.begin(), made.end(),
+                                   [&](const DirectoryRecord& r) { return SameFields(r, version.record); });
+    if (known) continue;
+    made.push_back(version.record);
+    if (!HasNewCardOf(ConflictCopyOf(version.record))) AppendConflictCopy(version.record, bytes);
+    ++plan_.counts.conflicts;
+    plan_.report.push_back("conflict: " + Quoted(version.record) + " was changed on two sides of the card " + c.file +
+                           ": both kept, the other version as an entry whose note starts with \"" + ConflictNote +
+                           "\"");
+  }
+}
+
 void Merger::MergeCard(size_t i) {
+  MergeSides(i);
+  const int k = cardOfState_[i];
+  if (k == None || cards_[k].carried.empty() || !cards_[k].fits) return;
+  const int j = side_.entryOf[i];
+  CopiesOfCarried(cards_[k], j != None && slots_[j].kept ? &slots_[j].record : &cards_[k].record);
+}
+
+void Merger::MergeSides(size_t i) {
   const SyncedCard& was = base_[i];
   const int j = side_.entryOf[i];
   const int k = cardOfState_[i];
@@ -254,7 +335,7 @@ void Merger::MergeCard(size_t i) {
       ++n.toFolderDeleted;
       return;
     }
-    Append(card->record, Synced(*card, card->record));
+    Append(card->record, Kept(*card, card->record));
     ++n.toDirectoryAdded;
     plan_.report.push_back(Quoted(was.record) + " was deleted in the directory but changed in the folder: kept");
     return;
@@ -270,20 +351,17 @@ void Merger::MergeCard(size_t i) {
     return;
   }
   if (!entryChanged && !cardChanged) {
-    slots_[j] = {true, entry, Synced(*card, entry)};
+    slots_[j] = {true, entry, Kept(*card, entry)};
   } else if (!cardChanged) {
     slots_[j] = {true, entry, Write(was.uid, card->file, entry, UpdatedCard(BytesOf(*card), entry, was.uid, prefixes_))};
     ++n.toFolderChanged;
   } else if (!entryChanged || SameFields(entry, card->record)) {
     if (!entryChanged) ++n.toDirectoryChanged;
-    slots_[j] = {true, WithReserved(card->record, entry), Synced(*card, card->record)};
+    slots_[j] = {true, WithReserved(card->record, entry), Kept(*card, card->record)};
   } else {
     // Both changed, differently.
     slots_[j] = {true, entry, Write(was.uid, card->file, entry, UpdatedCard(BytesOf(*card), entry, was.uid, prefixes_))};
-    DirectoryRecord copy = card->record;
-    copy.SetField(6, TrimRight(ConflictNote + TrimRight(card->record.Note)));
-    const std::string uid = FreshUid(copy);
-    Append(copy, Write(uid, CardFileOf(uid), copy, UpdatedCard(BytesOf(*card), copy, uid, prefixes_)));
+    AppendConflictCopy(card->record, BytesOf(*card));
     ++n.conflicts;
     plan_.report.push_back("conflict: " + Quoted(entry) + " changed in the directory and in the folder: both kept, " +
                            "the folder's version as an entry whose note starts with \"" + ConflictNote + "\"");
@@ -321,7 +399,8 @@ void Merger::NewCards() {
       continue;
     }
     if (const int j = newEntries.Take(FieldsOf(c.record)); j != None) {
-      slots_[j] = {true, directory_[j], Synced(c, c.record)};
+      slots_[j] = {true, directory_[j], Kept(c, c.record)};
+      CopiesOfCarried(c, &c.record);
       continue;
     }
     if (entries >= most_) {
@@ -329,7 +408,8 @@ void Merger::NewCards() {
             " entries (--size)");
       continue;
     }
-    Append(c.record, Synced(c, c.record));
+    Append(c.record, Kept(c, c.record));
+    CopiesOfCarried(c, &c.record);
     ++entries;
     ++plan_.counts.toDirectoryAdded;
   }

@@ -13,6 +13,7 @@ const char* const StateHeader = "TELOX SYNC 1";
 const char* const FolderWord = "FOLDER";
 const char* const CardWord = "CARD";
 const char* const PrintsWord = "PRINTS";
+const char* const DirectoryWord = "DIRECTORY";
 constexpr size_t CardValues = 5 + DirectoryRecord::FieldCount;  // the word, UID, file, hash, stamp, the fields
 constexpr uint64_t FnvOffset = 14695981039346656037ull;
 constexpr uint64_t FnvPrime = 1099511628211ull;
@@ -105,6 +106,12 @@ std::string StateText(const SyncState& state) {
   AppendHex(out, state.directoryPrint);
   AppendHex(out, state.folderPrint);
   out += '\n';
+  if (state.directoryModified || state.directoryStamp) {
+    out.append(DirectoryWord);
+    AppendHex(out, state.directoryModified);
+    if (state.directoryStamp) AppendHex(out, state.directoryStamp);
+    out += '\n';
+  }
   for (const SyncedCard& c : state.cards) {
     out.append(CardWord).append("\t");
     AppendEscaped(out, c.uid);
@@ -141,6 +148,11 @@ bool ParseState(std::string_view text, const std::string& file, SyncState& state
     } else if (parts[0] == PrintsWord && parts.size() == 3) {
       if (!ParseHex(parts[1], state.directoryPrint) || !ParseHex(parts[2], state.folderPrint)) {
         return bad(l.number, "bad fingerprints");
+      }
+    } else if (parts[0] == DirectoryWord && (parts.size() == 2 || parts.size() == 3)) {
+      if (!ParseHex(parts[1], state.directoryModified) ||
+          (parts.size() == 3 && (!ParseHex(parts[2], state.directoryStamp) || state.directoryStamp == 0))) {
+        return bad(l.number, "a bad time of the directory");
       }
     } else if (parts[0] == CardWord && parts.size() == CardValues) {
       SyncedCard c;

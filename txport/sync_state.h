@@ -12,7 +12,12 @@
 //   TELOX SYNC 1
 //   FOLDER /home/ann/.contacts/phones
 //   PRINTS DIRECTORY-PRINT FOLDER-PRINT
+//   DIRECTORY MODIFIED [STAMP]
 //   CARD UID FILE HASH STAMP NAME ADDRESS1 ADDRESS2 ADDRESS3 PHONE NOTE
+//
+// (DIRECTORY, the directory file's time of last modification after the
+// sync in nanoseconds and its FileStamp, hexadecimal, may be missing: a state
+// written before they were kept.)
 //
 // The fields lose their trailing blanks (the record pads them again).
 #include <cstdint>
@@ -38,6 +43,13 @@ struct SyncState {
   // folder's card files (names and stamps) as the last sync left them; 0
   // none. When both are as they were, neither side changed.
   uint64_t directoryPrint = 0, folderPrint = 0;
+  // The directory file's time of last modification (nanoseconds) as the
+  // last sync left it; 0 unknown. A file older than that is not the one the
+  // sync left (a backup put in its place).
+  uint64_t directoryModified = 0;
+  // The directory file's FileStamp as the last sync left it (or a sync that
+  // found it unchanged); 0 unknown, or changed too recently to tell.
+  uint64_t directoryStamp = 0;
   std::vector<SyncedCard> cards;
 };
 

@@ -20,6 +20,7 @@ const char* const CardBegin = "BEGIN:VCARD";
 const char* const CardEnd = "END:VCARD";
 const char* const StoredPhoneProperty = "X-TELOX-PHONE";
 const char* const PlaceProperty = "X-TELOX-RECORD";
+const char* const WrittenTelParameter = "X-TEL";
 const char* const UuidUrn = "urn:uuid:";
 
 // --- export ---
@@ -85,6 +86,7 @@ void EndLine(std::string& out, size_t start) {
   while (line.size() - at > room) {
     size_t cut = at + room;
     while (cut > at && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    if (cut == at) cut = at + room;  // not UTF-8: cut where the room ends
     out.append(line, at, cut - at).append("\r\n ");
     at = cut;
     room = FoldOctets - 1;
@@ -120,6 +122,19 @@ std::string Dialable(std::string_view phone, const PrefixTexts& prefixes) {
   return dialable;
 }
 
+// The head of X-TELOX-PHONE: with the TEL written beside it as its X-TEL
+// parameter, so that a machine with other prefixes can tell the TEL is still
+// the one written and keep the number as stored (a TEL that a parameter
+// value cannot hold is left out: then the prefixes tell).
+std::string StoredPhoneHead(std::string_view dialable) {
+  std::string head = StoredPhoneProperty;
+  const bool fits = !dialable.empty() && std::all_of(dialable.begin(), dialable.end(), [](char c) {
+    return c >= ' ' && c < 0x7F && c != '"';
+  });
+  if (fits) head.append(";").append(WrittenTelParameter).append("=\"").append(dialable).append("\"");
+  return head + ":";
+}
+
 }  // namespace
 
 void AppendVcard(std::string& out, const DirectoryRecord& entry, std::string_view uid, const PrefixTexts& prefixes,
@@ -152,7 +167,7 @@ void AppendVcard(std::string& out, const DirectoryRecord& entry, std::string_vie
   const std::string_view stored = TrimRightView(entry.Phone);
   const std::string dialable = Dialable(stored, prefixes);
   if (!dialable.empty()) AppendProperty(out, v4 ? "TEL;VALUE=text;PREF=1:" : "TEL:", dialable);
-  if (stored != dialable) AppendProperty(out, std::string(StoredPhoneProperty) + ":", stored);
+  if (stored != dialable) AppendProperty(out, StoredPhoneHead(dialable), stored);
 
   const std::string_view lines[] = {TrimRightView(entry.Address1), TrimRightView(entry.Address2),
                                     TrimRightView(entry.Address3)};
@@ -183,6 +198,8 @@ void AppendVcard(std::string& out, const DirectoryRecord& entry, std::string_vie
   }
   out += "END:VCARD\r\n";
 }
+
+void EndContentLine(std::string& out, size_t start) { EndLine(out, start); }
 
 std::string VcardOf(const DirectoryRecord& entry, std::string_view uid, const PrefixTexts& prefixes,
                     const CardOptions& options) {
@@ -710,7 +727,12 @@ bool CardToContact(std::vector<Property>& props, size_t count, std::string_view 
         }
         break;
       case Kind::StoredPhone:
-        if (!c.storedPhone) c.storedPhone = Unescaped(value);
+        if (!c.storedPhone) {
+          c.storedPhone = Unescaped(value);
+          for (const Parameter& param : p.params) {
+            if (param.name == WrittenTelParameter) c.writtenPhone = param.value;
+          }
+        }
         break;
       case Kind::Place:
         if (const double place = Val(value); place >= 1 && place <= 1e9) c.place = static_cast<int>(place);

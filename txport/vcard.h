@@ -46,6 +46,10 @@ void AppendVcard(std::string& out, const DirectoryRecord& entry, std::string_vie
 std::string VcardOf(const DirectoryRecord& entry, std::string_view uid, const PrefixTexts& prefixes,
                     const CardOptions& options = {});
 
+// Ends the content line that begins at `start` in `out`: folded at 75 octets
+// (never inside a UTF-8 character) and ended by CR LF.
+void EndContentLine(std::string& out, size_t start);
+
 // What --note-from may put in the note of an entry whose card or row has no
 // note (the first that the contact has, in the order given).
 enum class NoteSource { Org, Email, Url, Birthday, Title, OtherPhone };

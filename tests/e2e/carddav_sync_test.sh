@@ -4,142 +4,28 @@
 # authentication) and, on each "machine" (a folder with its own HOME.DIR,
 # folder of cards, vdirsyncer configuration and status), the round
 # `vdirsyncer sync; txport sync HOME.DIR cards; vdirsyncer sync`, run on A and
-# B in turn. It shows: an entry added on A reaches B, an edit on B reaches A,
-# a deletion on A reaches B, different entries edited on both are both
-# carried, the same entry edited on both ends with both versions on both, and
-# nothing else changes on either side.
+# B in turn, with vdirsyncer configured as the README says (the address book
+# made by its discover on the empty server). It shows: an entry added on A
+# reaches B, an edit on B reaches A, a deletion on A reaches B, different
+# entries edited on both are both carried, the same entry edited on both ends
+# with both versions on both (also where vdirsyncer meets the conflict: a
+# lost race, a laptop offline), nothing else changes on either side, and
+# machines with other prefixes keep the numbers as stored.
 # Arguments (from CTest): $1 the tx66 binary (txport is beside it), $2
 # modemsim, $3 the source dir.
 set -u
 . "$(dirname "$0")/lib.sh"
-txport="$(dirname "$tx66")/txport"
-[ -x "$txport" ] || abort "no txport at $txport"
-command -v radicale >/dev/null 2>&1 || skip "radicale (the CardDAV server) is not installed"
-command -v vdirsyncer >/dev/null 2>&1 || skip "vdirsyncer is not installed"
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
+. "$(dirname "$0")/carddav_lib.sh"
 
-export HOME="$work"  # neither program reads the user's own settings
-export LC_ALL=C.UTF-8
-
-# --- the server ---
-port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-radicale --config "" --server-hosts "127.0.0.1:$port" --storage-filesystem-folder "$work/storage" \
-  --auth-type none --logging-level warning >"$work/radicale.log" 2>&1 &
-radicale_pid=$!
-e2e_pids+=("$radicale_pid")
-listening() { (: >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
-poll 100 listening || { cat "$work/radicale.log"; abort "Radicale did not start on port $port"; }
-url="http://127.0.0.1:$port/telox/phones/"
-# The address book both machines share (an extended MKCOL, RFC 5689).
-"$python" - "$port" <<'EOF' || abort "cannot make the address book"
-import base64, http.client, sys
-body = ('<?xml version="1.0"?><mkcol xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><set><prop>'
-        '<resourcetype><collection/><C:addressbook/></resourcetype></prop></set></mkcol>')
-c = http.client.HTTPConnection("127.0.0.1", int(sys.argv[1]), timeout=10)
-c.request("MKCOL", "/telox/phones/", body, {"Content-Type": "application/xml",
-          "Authorization": "Basic " + base64.b64encode(b"telox:telox").decode()})
-sys.exit(0 if c.getresponse().status == 201 else 1)
-EOF
-
-# --- the machines ---
-machine() { # name
-  local m="$work/$1"
-  mkdir -p "$m/cards" "$m/status"
-  cat >"$m/config" <<EOF
-[general]
-status_path = "$m/status/"
-
-[pair phones]
-a = "phones_cards"
-b = "phones_server"
-collections = null
-
-[storage phones_cards]
-type = "filesystem"
-path = "$m/cards/"
-fileext = ".vcf"
-
-[storage phones_server]
-type = "carddav"
-url = "$url"
-username = "telox"
-password = "telox"
-EOF
-  vdirsyncer -c "$m/config" discover >"$m/discover.log" 2>&1 || { cat "$m/discover.log"; abort "vdirsyncer discover on $1"; }
-}
 machine A
 machine B
 cp "$src/demo/DEMO.DIR" "$work/A/HOME.DIR"
-
-# One round on a machine: pull, merge both ways, push. A push that meets a
-# newer copy on the server fails (no conflict_resolution), so vdirsyncer's
-# status is not checked here: the next round merges what it left.
-round() { # machine
-  local m="$work/$1" status
-  vdirsyncer -c "$m/config" sync >>"$m/vdirsyncer.log" 2>&1
-  "$txport" sync "$m/HOME.DIR" "$m/cards" 2>>"$m/txport.log"
-  status=$?
-  vdirsyncer -c "$m/config" sync >>"$m/vdirsyncer.log" 2>&1
-  [ "$status" -eq 0 ] || fail "txport sync on $1 ended with $status: $(tail -3 "$m/txport.log")"
-}
-rounds() { local m; for m in "$@"; do round "$m"; done; }
-
-# --- editing a directory as tx66 does ---
-# A field of 32 bytes, padded with blanks.
-field() { printf '%-32.32s' "$1"; }
-# Appends an entry (name, phone, note).
-add_entry() { # file name phone note
-  { field "$2"; field ""; field ""; field ""; field "$3"; field "$4"; printf '\0\0'; } >>"$1"
-}
-# The record number (1 the first entry) of the entry of that name.
-record_of() { # file name
-  local r
-  for ((r = 1; r < $(records "$1"); r++)); do
-    if [ "$(field_of "$1" "$r" 1)" = "$2" ]; then echo "$r"; return; fi
-  done
-  echo 0
-}
-# Changes field F (1 Name .. 6 Note) of the entry of that name where it stands.
-edit_entry() { # file name field text
-  local r
-  r=$(record_of "$1" "$2")
-  [ "$r" -gt 0 ] || abort "no entry \"$2\" in $1"
-  field "$4" | dd of="$1" bs=1 seek=$((r * 194 + ($3 - 1) * 32)) conv=notrunc status=none
-}
-# Deletes the entry of that name and closes the gap.
-delete_entry() { # file name
-  local r
-  r=$(record_of "$1" "$2")
-  [ "$r" -gt 0 ] || abort "no entry \"$2\" in $1"
-  { head -c $((r * 194)) "$1"; tail -c +$(((r + 1) * 194 + 1)) "$1"; } >"$1.new" && mv "$1.new" "$1"
-}
-# The entries of a machine's directory, one a line, the six fields apart by
-# "|", sorted: the same on both machines whatever the order of their files.
-entries() { # machine
-  "$python" -c '
-import sys
-d = open(sys.argv[1], "rb").read()
-for r in range(194, len(d) - 193, 194):
-    print("|".join(d[r + f * 32:r + f * 32 + 32].decode("cp437").rstrip(" ") for f in range(6)))
-' "$work/$1/HOME.DIR" | sort
-}
-has_entry() { entries "$1" | grep -qF -- "$2"; } # machine text
-expect_entry() { # what machine text
-  if has_entry "$2" "$3"; then ok; else fail "$1: no \"$3\" on $2"; fi
-}
-expect_no_entry() {
-  if has_entry "$2" "$3"; then fail "$1: \"$3\" still on $2"; else ok; fi
-}
-expect_same() { # what
-  if [ "$(entries A)" = "$(entries B)" ]; then ok; else fail "$1: A and B differ"; diff <(entries A) <(entries B) | head; fi
-}
 
 # --- the first syncs: A's directory to the server, from there to B ---
 original=$(entries A)
 rounds A B
 expect_eq "B's directory made from the server" "$(entries B)" "$original"
-expect_eq "one card per entry on B" "$(ls "$work/B/cards" | wc -l)" 31
+expect_eq "one card per entry on B" "$(ls "$work/B/.local/share/telox/phones" | wc -l)" 31
 
 # An entry added on A reaches B.
 add_entry "$work/A/HOME.DIR" "Zimmer, Ada" "555-0190" "added on A"
@@ -198,17 +84,75 @@ edit_entry "$work/B/HOME.DIR" "Baker, Thomas" 6 "edited on B again"
 round B
 cat >"$work/session" <<EOF
 #!/bin/bash
-if grep -q "edited on B again" "\$1"; then echo pulled >"$work/session.out"; fi
+echo "\$DIAL \$*" >"$work/session.args"
+if grep -q "edited on B again" "\$DIAL"; then echo pulled >"$work/session.out"; fi
 $(declare -f field add_entry)
-add_entry "\$1" "Young, Yves" "555-0177" "added in the session"
+add_entry "\$DIAL" "Young, Yves" "555-0177" "added in the session"
 EOF
 chmod +x "$work/session"
-TX66="$work/session" TXPORT="$txport" VDIRSYNCER_CONFIG="$work/A/config" \
-  "$src/tools/tx66-synced" --pair phones "$work/A/HOME.DIR" "$work/A/cards" 2>"$work/wrapper.err"
+HOME="$work/A" TX66="$work/session" TXPORT="$txport" VDIRSYNCER_CONFIG="$work/A/config" \
+  "$src/tools/tx66-synced" --pair phones --size 1000 "$work/A/HOME.DIR" "$work/A/.local/share/telox/phones" /B 2>"$work/wrapper.err"
 expect_eq "the wrapper's status" "$?" 0
 expect_eq "the session started with B's edit" "$(cat "$work/session.out" 2>/dev/null)" pulled
+expect_eq "tx66's directory (in DIAL) and arguments" "$(cat "$work/session.args")" "$work/A/HOME.DIR /SIZE:1000 /B"
+# A directory grown past tx66's default room gets room for all of it.
+head -c $((601 * 194)) /dev/zero >"$work/BIG.DIR"
+VDIRSYNCER= TXPORT=true TX66="$work/session" "$src/tools/tx66-synced" "$work/BIG.DIR" "$work/big-cards" 2>/dev/null
+expect_eq "tx66's room for a large directory" "$(cat "$work/session.args")" "$work/BIG.DIR /SIZE:1100"
+"$src/tools/tx66-synced" --help >"$work/help.out"
+if grep -q "^usage: tx66-synced" "$work/help.out"; then ok; else fail "tx66-synced --help: $(head -2 "$work/help.out")"; fi
 round B
 expect_entry "the session's entry on B" B "Young, Yves||||555-0177|added in the session"
 expect_same "the machines after the wrapper"
+
+# The same entry edited on both, where A's push loses the race with B's (or
+# A is offline after its merge): vdirsyncer meets the conflict and resolves
+# it with `txport resolve`; after two rounds both machines hold both
+# versions: the server's (B's) as the entry, A's as the conflict copy.
+stranded() { # what A-note B-note name
+  edit_entry "$work/A/HOME.DIR" "$4" 6 "$2"
+  edit_entry "$work/B/HOME.DIR" "$4" 6 "$3"
+  server A; merge A  # A's push does not happen (lost, or offline)
+  rounds B A B
+  for m in A B; do
+    expect_entry "$1: B's version on $m" "$m" "|$3"
+    expect_entry "$1: A's version on $m" "$m" "|Conflict copy: $2"
+  done
+  if grep -q 'X-TELOX-CONFLICT' "$work"/{A,B}/.local/share/telox/phones/*.vcf; then fail "$1: a card still carries a conflict"; else ok; fi
+  expect_same "$1: the machines after it"
+}
+stranded "the lost race" "race on A" "race on B" "Carter, Julia"
+stranded "the offline laptop" "laptop A" "desk B" "Delgado, Ramon"
+
+# Two machines with different prefix tables (A has the demo's, B none): the
+# numbers as stored stay as they are after an edit on either.
+cp "$src/demo/TELOX.CFG" "$work/A/TELOX.CFG"
+edit_entry "$work/B/HOME.DIR" "Abbott, Helen" 6 "note from B"
+edit_entry "$work/A/HOME.DIR" "Fischer, Karl" 6 "note from A"
+rounds B A B
+for m in A B; do
+  expect_entry "the number of B's edit on $m" "$m" "|A555-0143|note from B"
+  expect_entry "the number of A's edit on $m" "$m" "|A1-555-0161|note from A"
+done
+expect_same "the machines with other prefixes"
+
+# A khard client (a third machine's vdir) edits a card in the same round as
+# a TELOX machine edits its entry: the khard edit is kept on both machines.
+if command -v khard >/dev/null 2>&1; then
+  machine C
+  khard_client C
+  server C
+  edit_entry "$work/A/HOME.DIR" "Ellis, Margaret" 6 "note from A"
+  khard_note "Ellis\\\\, Margaret" "note from khard"
+  server C
+  rounds A B A B
+  for m in A B; do
+    expect_entry "A's edit on $m" "$m" "|note from A"
+    expect_entry "khard's edit on $m" "$m" "note from khard"
+  done
+  expect_same "the machines after the khard edit"
+else
+  echo "khard is not installed: the khard client is not tried"
+fi
 
 finish

@@ -23,6 +23,12 @@ printf 'Name,Phone\nAdded,555-0000\n' >add.csv
 "$txport" export BIG.DIR >ref.vcf || abort "cannot export"
 "$txport" export BIG.DIR -f vdir -o ref.cards 2>/dev/null || abort "cannot export the cards"
 
+# The sync into its folder: each run a first sync into a folder without
+# cards (the temporaries of the killed runs stay for the next run to clear).
+cp BIG.DIR SYNC.DIR
+sync_afresh() { find sync.cards -name '*.vcf' -delete 2>/dev/null; rm -f SYNC.SYN; }
+sync_whole() { "$txport" export SYNC.DIR -f vdir -o sync.ref >/dev/null 2>&1 && diff -r -q sync.cards sync.ref; }
+
 # One writer a row: a name | what makes its next run write (run before each
 # run, empty for nothing) | its command (run in $work) | a check, run after
 # its last run, that its target is whole.
@@ -30,6 +36,7 @@ writers=(
   "export||$txport export BIG.DIR -o out.vcf|cmp -s out.vcf ref.vcf"
   "export of cards|rm -f cards/*.vcf|$txport export BIG.DIR -f vdir -o cards|diff -r -q cards ref.cards"
   "rewrite of a directory||$txport import add.csv -d WORK.DIR --keep-duplicates --size 32766|$txport export WORK.DIR -f csv"
+  "sync into its folder|sync_afresh|$txport sync SYNC.DIR sync.cards|sync_whole"
 )
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }

@@ -153,7 +153,7 @@ TEST_F(TxportTest, ExportInSortOrderWithPrefixes) {
             "Acme Plumbing,220 Industrial Way,,\"Springfield, IL 62702\",555-0101,A555-0101,"
             "\"Ask for Mike, 24h service\"\r\n");
   r = Txport({"export", File("DEMO.DIR")});
-  EXPECT_NE(r.out.find("TEL:555-0143\r\nX-TELOX-PHONE:A555-0143\r\n"), std::string::npos);
+  EXPECT_NE(r.out.find("TEL:555-0143\r\nX-TELOX-PHONE;X-TEL=\"555-0143\":A555-0143\r\n"), std::string::npos);
 
   std::ifstream cfg(SourceFile("demo/TELOX.CFG"), std::ios::binary);
   std::stringstream s;
@@ -161,7 +161,7 @@ TEST_F(TxportTest, ExportInSortOrderWithPrefixes) {
   dir_.Write("TELOX.CFG", s.str());
   r = Txport({"export", File("DEMO.DIR")});
   EXPECT_NE(r.out.find("FN:Abbott\\, Helen\r\nN:Abbott;Helen;;;\r\nTEL:9\\,555-0143\r\n"
-                       "X-TELOX-PHONE:A555-0143\r\n"),
+                       "X-TELOX-PHONE;X-TEL=\"9,555-0143\":A555-0143\r\n"),
             std::string::npos);
   dir_.Write("OTHER.CFG", "0,0,1,0,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"
                           "\"\"\r\n\"\"\r\n\"0-\"\r\n");

@@ -4,6 +4,11 @@
 // cards the directory cannot hold, the lock, and the state file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -84,10 +89,11 @@ class SyncTest : public ::testing::Test {
     }
     return entries;
   }
-  // The card files by name, and their bytes.
+  // The plain card files by name, and their bytes.
   std::map<std::string, std::string> Cards() const {
     std::map<std::string, std::string> cards;
     for (const auto& e : fs::directory_iterator(Folder())) {
+      if (e.is_symlink() || !e.is_regular_file()) continue;
       cards[e.path().filename().string()] = dir_.Read("cards/" + e.path().filename().string());
     }
     return cards;
@@ -159,6 +165,17 @@ TEST_F(SyncTest, ChangesOnEitherSideReachTheOther) {
   EXPECT_NE(again.err.find(": in step; 3 entries"), std::string::npos) << again.err;
 }
 
+TEST_F(SyncTest, ARenamedEntryBesideADeletedOneWithTheSameNoteKeepsItsOwnCard) {
+  WriteDirectory({"Abbott, Helen|555-0143|family", "Baker, Tom|555-0199|family", "Carter, Amy|555-0110|family"});
+  SyncOk();
+  const std::string abbott = CardWith("FN:Abbott"), baker = CardWith("FN:Baker");
+  // Abbott deleted, Baker renamed where he stands.
+  WriteDirectory({"Baker-Lee, Tom|555-0199|family", "Carter, Amy|555-0110|family"});
+  SyncOk();
+  EXPECT_FALSE(fs::exists(CardPath(abbott)));
+  EXPECT_EQ(CardWith("FN:Baker-Lee"), baker);
+}
+
 TEST_F(SyncTest, AnEntryEditedInTheDirectoryKeepsItsCardAndTheCardsOtherProperties) {
   WriteDirectory({});
   WriteCard("phone-1.vcf", PhoneCard("phone-1", "Evans, Zoe", "555-0130"));
@@ -184,6 +201,33 @@ TEST_F(SyncTest, AnEntryEditedInTheDirectoryKeepsItsCardAndTheCardsOtherProperti
     EXPECT_EQ(card.find(c.gone), std::string::npos) << card;
   }
   EXPECT_NE(Sync().err.find(": in step; 2 entries"), std::string::npos);
+}
+
+TEST_F(SyncTest, ARewrittenCardKeepsTheTelsParametersNsPartsAndGetsANewRevision) {
+  WriteDirectory({});
+  WriteCard("p.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:p\r\nFN:Abbott, Helen\r\nN:Abbott;Helen;Marie;Dr.;\r\n"
+                     "TEL;TYPE=work,voice:555-0143\r\nTEL;TYPE=cell:555-0999\r\nREV:20200101T000000Z\r\n"
+                     "END:VCARD\r\n");
+  SyncOk();
+  const struct {
+    const char* entry;
+    std::vector<const char*> has, hasNot;
+  } steps[] = {
+      {"Abbott, Helen|555-0143|a note",
+       {"\r\nN:Abbott;Helen;Marie;Dr.;\r\n", "\r\nTEL;TYPE=work,voice:555-0143\r\n", "\r\nTEL;TYPE=cell:555-0999\r\n",
+        "\r\nNOTE:a note\r\n", "\r\nREV:20"},
+       {"REV:2020"}},
+      {"Abbott, Helen|555-0144|a note", {"\r\nN:Abbott;Helen;Marie;Dr.;\r\n", "\r\nTEL:555-0144\r\n"}, {"TYPE=work"}},
+      {"Abbott-Lee, Helen|555-0144|a note", {"\r\nN:Abbott-Lee;Helen;;;\r\n"}, {"Marie"}},
+  };
+  for (const auto& step : steps) {
+    WriteDirectory({step.entry});
+    SyncOk();
+    const std::string card = Cards()["p.vcf"];
+    for (const char* text : step.has) EXPECT_NE(card.find(text), std::string::npos) << step.entry << ": " << text << "\n" << card;
+    for (const char* text : step.hasNot) EXPECT_EQ(card.find(text), std::string::npos) << step.entry << ": " << text;
+    EXPECT_NE(Sync().err.find(": in step; 1 entry"), std::string::npos) << step.entry;
+  }
 }
 
 TEST_F(SyncTest, NothingIsLost) {
@@ -319,6 +363,200 @@ TEST_F(SyncTest, RefusalsChangeNothing) {
   EXPECT_NE(broken.err.find("HOME.SYN:3: not a line of a sync state file"), std::string::npos) << broken.err;
   EXPECT_EQ(Cards(), cards);
   EXPECT_EQ(dirBytes.size() + DirectoryRecord::RecordLength, changed.size());
+}
+
+// A wrong file under the directory's name, or a folder emptied, deletes
+// nothing on the other side without --force.
+TEST_F(SyncTest, AMassDeletionAsksFirst) {
+  const std::vector<std::string> four = {"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|", "Carter, Amy|555-0110|",
+                                         "Dunn, Ed|555-0120|"};
+  const struct {
+    const char* what;
+    std::vector<std::string> directory;  // put under the name after the first sync
+    bool older;                          // with a time before that sync's
+    bool emptyFolder;
+    int status;
+    std::string report;
+    size_t entries, cards;               // after the sync
+  } cases[] = {
+      {"another directory", {"Young, Yves|555-0177|", "Zimmer, Ada|555-0190|"}, false, false, 0,
+       "is not the directory file of the last sync", 6, 6},
+      {"most entries deleted", {"Abbott, Helen|555-0143|"}, false, false, 0,
+       "is not the directory file of the last sync", 4, 4},
+      {"an old backup put back", {"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|", "Carter, Amy|555-0110|"}, true,
+       false, 0, "is not the directory file of the last sync", 4, 4},
+      {"the folder emptied", four, false, true, 1,
+       "the sync would delete 4 of the 4 entries of " + Dir() + "; nothing was done (--force deletes them)", 4, 0},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(Folder());
+    fs::remove(dir_.File("HOME.SYN"));
+    WriteDirectory(four);
+    SyncOk();
+    if (c.older) fs::last_write_time(Dir(), fs::last_write_time(Dir()) - std::chrono::hours(1));
+    WriteDirectory(c.directory);
+    if (c.older) fs::last_write_time(Dir(), fs::last_write_time(Dir()) - std::chrono::hours(2));
+    if (c.emptyFolder) {
+      for (const auto& [file, bytes] : Cards()) fs::remove(CardPath(file));
+    }
+    const Result r = Sync();
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.report), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(Directory().size(), c.entries) << c.what;
+    EXPECT_EQ(Cards().size(), c.cards) << c.what;
+    // --force takes the file for the directory of the last sync.
+    const Result forced = Sync({"--force"});
+    EXPECT_EQ(forced.status, 0) << c.what << "\n" << forced.err;
+  }
+  // Forced, the emptied folder empties the directory.
+  EXPECT_EQ(Directory().size(), 0u);
+}
+
+// The sync reads and writes only plain files of its folder.
+TEST_F(SyncTest, LinksAndOtherFilesThatAreNotPlainAreLeftAlone) {
+  WriteDirectory({"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|"});
+  SyncOk();
+  const std::string baker = CardWith("FN:Baker");
+  // A private card outside the folder, linked in; a FIFO; a known card
+  // replaced by a link.
+  dir_.Write("private.vcf", PhoneCard("p", "Private, Pat", "555-0000"));
+  fs::permissions(dir_.File("private.vcf"), fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(dir_.File("private.vcf"), CardPath("link.vcf"));
+  ASSERT_EQ(::mkfifo(CardPath("fifo.vcf").c_str(), 0600), 0);
+  fs::remove(CardPath(baker));
+  fs::create_symlink(dir_.File("private.vcf"), CardPath(baker));
+  WriteDirectory({"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|changed"});
+  for (int round = 0; round < 2; ++round) {
+    const Result r = Sync();
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& file : {std::string("link.vcf"), std::string("fifo.vcf"), baker}) {
+      EXPECT_NE(r.err.find(file + ": not a plain file (a symbolic link or the like); left as it is"),
+                std::string::npos) << file << "\n" << r.err;
+    }
+    EXPECT_EQ(Directory(), (std::vector<std::string>{"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|changed"}));
+  }
+  EXPECT_TRUE(fs::is_symlink(CardPath("link.vcf")));
+  EXPECT_TRUE(fs::is_symlink(CardPath(baker)));
+  EXPECT_TRUE(fs::is_fifo(CardPath("fifo.vcf")));
+  EXPECT_EQ(dir_.Read("private.vcf"), PhoneCard("p", "Private, Pat", "555-0000"));
+  EXPECT_EQ(CardWith("Private"), "");  // no copy of it in the folder
+}
+
+TEST_F(SyncTest, CardsTakeTheFoldersPermissionsAndNeverLooserThanBefore) {
+  const mode_t mask = ::umask(022);
+  auto mode = [&](const std::string& file) { return fs::status(CardPath(file)).permissions() & fs::perms::all; };
+  using P = fs::perms;
+  fs::permissions(Folder(), P::owner_all);
+  WriteDirectory({"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|"});
+  SyncOk();
+  EXPECT_EQ(mode(CardWith("FN:Abbott")), P::owner_read | P::owner_write);
+  // An open folder; Baker's card made private by its owner stays private
+  // when it is rewritten.
+  fs::permissions(Folder(), P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec);
+  const std::string baker = CardWith("FN:Baker");
+  WriteDirectory({"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|changed", "Carter, Amy|555-0110|"});
+  SyncOk();
+  EXPECT_EQ(mode(baker), P::owner_read | P::owner_write);
+  EXPECT_EQ(mode(CardWith("FN:Carter")), P::owner_read | P::owner_write | P::group_read | P::others_read);
+  ::umask(mask);
+}
+
+TEST_F(SyncTest, DeadWritersTemporariesAreRemoved) {
+  WriteDirectory({"Abbott, Helen|555-0143|"});
+  // A process number no process has now: a child that ended.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child), live = std::to_string(::getppid());
+  const char* const kept[] = {".a.vcf.tmp", ".notes.txt"};
+  const std::vector<std::string> gone = {".a.vcf.tmp" + dead + "-0", ".b.vcf.tmp" + dead};
+  for (const std::string& f : gone) WriteCard(f, "x");
+  const std::string liveOne = ".c.vcf.tmp" + live + "-3";
+  WriteCard(liveOne, "x");
+  for (const char* f : kept) WriteCard(f, "x");
+  SyncOk();
+  for (const std::string& f : gone) EXPECT_FALSE(fs::exists(CardPath(f))) << f;
+  EXPECT_TRUE(fs::exists(CardPath(liveOne)));
+  for (const char* f : kept) EXPECT_TRUE(fs::exists(CardPath(f))) << f;
+}
+
+// What a CardDAV sync tool hands `txport resolve`: the two versions of a
+// card that changed on both sides, in two files it compares afterwards.
+TEST_F(SyncTest, AConflictResolvedOnTheWayCarriesBothVersionsAndTheNextSyncKeepsBoth) {
+  WriteDirectory({"Abbott, Helen|555-0143|", "Baker, Tom|555-0199|"});
+  SyncOk();
+  const std::string abbott = CardWith("FN:Abbott");
+  const std::string uid = UidIn(abbott);
+  // This machine's version (in the folder and the directory) and another
+  // machine's, with a comma and a semicolon to escape, and LF line ends as
+  // the sync tool may hand them over.
+  WriteDirectory({"Abbott, Helen|555-0143|moved", "Baker, Tom|555-0199|"});
+  SyncOk();
+  const std::string mine = Cards()[abbott];
+  const std::string theirsCard = PhoneCard(uid, "Abbott, Helen", "555-0002", "new; office");
+  std::string theirs = theirsCard;
+  for (size_t at; (at = theirs.find('\r')) != std::string::npos;) theirs.erase(at, 1);
+  dir_.Write("a", mine);
+  dir_.Write("b", theirs);
+  std::istringstream in;
+  std::ostringstream out, err;
+  ASSERT_EQ(txport::Run({"resolve", dir_.File("a"), dir_.File("b")}, in, out, err), 0) << err.str();
+  const std::string resolved = dir_.Read("a");
+  EXPECT_EQ(dir_.Read("b"), resolved);
+  // B's card as it was (its lines ended by CR LF), A's in full before the end.
+  const size_t end = theirsCard.size() - std::string("END:VCARD\r\n").size();
+  EXPECT_EQ(resolved.substr(0, end), theirsCard.substr(0, end));
+  EXPECT_EQ(resolved.substr(end, 47), "X-TELOX-CONFLICT:BEGIN:VCARD\\nVERSION:3.0\\nUID:");
+  EXPECT_NE(resolved.find("FN:Abbott\\\\"), std::string::npos) << resolved;
+  // Resolving the result again with either version adds nothing.
+  for (const std::string& other : {mine, theirs}) {
+    dir_.Write("a", other);
+    ASSERT_EQ(txport::Run({"resolve", dir_.File("a"), dir_.File("b")}, in, out, err), 0) << err.str();
+    EXPECT_EQ(dir_.Read("a"), resolved);
+  }
+
+  // The sync tool puts the card into the folder; the next sync keeps both.
+  WriteCard(abbott, resolved);
+  const Result r = Sync();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Directory(), (std::vector<std::string>{"Abbott, Helen|555-0002|new; office", "Baker, Tom|555-0199|",
+                                                   "Abbott, Helen|555-0143|Conflict copy: moved"}));
+  EXPECT_NE(r.err.find("1 conflict"), std::string::npos) << r.err;
+  EXPECT_EQ(Cards()[abbott], theirsCard);
+  const std::string copy = Cards()[CardWith("NOTE:Conflict copy:")];
+  EXPECT_NE(copy.find("TEL:555-0143"), std::string::npos) << copy;
+  EXPECT_EQ(copy.find("X-TELOX-CONFLICT"), std::string::npos) << copy;
+  EXPECT_NE(Sync().err.find(": in step; 3 entries"), std::string::npos);
+
+  // Another machine's copy of the same conflict, come with the card: one copy.
+  WriteDirectory({"Abbott, Helen|555-0002|new; office", "Baker, Tom|555-0199|"});
+  fs::remove(CardPath(CardWith("NOTE:Conflict copy:")));
+  SyncOk();
+  WriteCard(abbott, resolved);
+  WriteCard("other-machine.vcf", copy);
+  const Result once = Sync();
+  ASSERT_EQ(once.status, 0) << once.err;
+  EXPECT_EQ(Directory(), (std::vector<std::string>{"Abbott, Helen|555-0002|new; office", "Baker, Tom|555-0199|",
+                                                   "Abbott, Helen|555-0143|Conflict copy: moved"}));
+  EXPECT_NE(Sync().err.find(": in step; 3 entries"), std::string::npos);
+}
+
+TEST_F(SyncTest, ResolveRefusesWhatIsNotACard) {
+  const std::string card = PhoneCard("a", "Abbott, Helen", "555-0143");
+  const struct {
+    std::string a, b;
+  } cases[] = {{"not a card\n", card}, {card, "not a card\n"}, {card, "BEGIN:VCARD\r\nFN:x\r\n"}};
+  for (const auto& c : cases) {
+    dir_.Write("a", c.a);
+    dir_.Write("b", c.b);
+    std::istringstream in;
+    std::ostringstream out, err;
+    EXPECT_EQ(txport::Run({"resolve", dir_.File("a"), dir_.File("b")}, in, out, err), 1);
+    EXPECT_NE(err.str().find("not a vCard; nothing was changed"), std::string::npos) << err.str();
+    EXPECT_EQ(dir_.Read("a"), c.a);
+    EXPECT_EQ(dir_.Read("b"), c.b);
+  }
 }
 
 TEST(SyncState, TextRoundTrip) {

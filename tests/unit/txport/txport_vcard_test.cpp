@@ -34,7 +34,7 @@ TEST(VcardExport, CardsOfAnEntry) {
             "FN:Smith\\, John\r\n"
             "N:Smith;John;;;\r\n"
             "TEL:9\\,555\r\n"
-            "X-TELOX-PHONE:A555\r\n"
+            "X-TELOX-PHONE;X-TEL=\"9,555\":A555\r\n"
             "ADR:;;1 Main St\\n\\nTown\\; Region;;;;\r\n"
             "NOTE:a\\\\b\r\n"
             "END:VCARD\r\n");
@@ -46,7 +46,7 @@ TEST(VcardExport, CardsOfAnEntry) {
             "FN:Smith\\, John\r\n"
             "N:Smith;John;;;\r\n"
             "TEL;VALUE=text;PREF=1:9\\,555\r\n"
-            "X-TELOX-PHONE:A555\r\n"
+            "X-TELOX-PHONE;X-TEL=\"9,555\":A555\r\n"
             "ADR:;;1 Main St\\n\\nTown\\; Region;;;;\r\n"
             "NOTE:a\\\\b\r\n"
             "X-TELOX-RECORD:7\r\n"
@@ -59,7 +59,40 @@ TEST(VcardExport, CardsOfAnEntry) {
             "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u\r\nFN:Acme\r\nN:Acme;;;;\r\nTEL:555-1234\r\nEND:VCARD\r\n");
   EXPECT_EQ(txport::VcardOf(Record({"Acme", "", "", "", " B1"}), "u", PrefixTexts{}),
             "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u\r\nFN:Acme\r\nN:Acme;;;;\r\nTEL:1\r\n"
-            "X-TELOX-PHONE: B1\r\nEND:VCARD\r\n");
+            "X-TELOX-PHONE;X-TEL=\"1\": B1\r\nEND:VCARD\r\n");
+}
+
+// A machine with other prefixes (or none) keeps the number as stored while
+// the card's TEL is the one written with it; a TEL changed elsewhere wins.
+TEST(VcardImport, TheStoredNumberStaysWhileTheTelIsTheOneWritten) {
+  PrefixTexts written, other;
+  written[1] = "9,";
+  other[1] = "0-";
+  const std::string card = txport::VcardOf(Record({"Smith, John", "", "", "", "A555"}), "u", written);
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string c = card;
+    return c.replace(c.find(from), from.size(), to);
+  };
+  const struct {
+    const char* what;
+    std::string card;
+    PrefixTexts prefixes;
+    const char* phone;
+  } cases[] = {
+      {"the same prefixes", card, written, "A555"},
+      {"other prefixes", card, other, "A555"},
+      {"no prefixes", card, PrefixTexts{}, "A555"},
+      {"the TEL changed elsewhere", replaced("TEL:9\\,555", "TEL:556"), other, "556"},
+      {"a card without the TEL written: the prefixes tell", replaced(";X-TEL=\"9,555\"", ""), written, "A555"},
+      {"... and tell another TEL", replaced(";X-TEL=\"9,555\"", ""), other, "9,555"},
+  };
+  for (const auto& c : cases) {
+    std::vector<txport::Contact> contacts;
+    txport::Messages errors;
+    txport::ReadVcards(c.card, "f", {}, contacts, errors);
+    ASSERT_EQ(contacts.size(), 1u) << c.what;
+    EXPECT_EQ(TrimRight(txport::EntryOf(contacts[0], c.prefixes).record.Phone), c.phone) << c.what;
+  }
 }
 
 TEST(VcardExport, UidsFollowTheNameAndItsPlaceAmongEqualNames) {
