@@ -841,10 +841,6 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (command == "log") return Log(args, out, err);
     if (command == "sync") return SyncCommand(args, err);
     if (command == "query") return QueryCommand(args, out, err);
-}
-
-// --- resolve ---
-
     if (command == "resolve") return ResolveCommand(args, err);
     throw UsageError{command.empty() ? "no command given" : "unknown command " + command};
   } catch (const UsageError& e) {

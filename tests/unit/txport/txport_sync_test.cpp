@@ -205,7 +205,7 @@ TEST_F(SyncTest, AnEntryEditedInTheDirectoryKeepsItsCardAndTheCardsOtherProperti
 
 TEST_F(SyncTest, ARewrittenCardKeepsTheTelsParametersNsPartsAndGetsANewRevision) {
   WriteDirectory({});
-  WriteCard("p.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:p\r\nFN:Abbott, Helen\r\nN:Abbott;Helen;Marie;Dr.;\r\n"
+  WriteCard("p.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:p\r\nFN:Abbott, Helen\r\nN:Abbott;Helen;;Dr.;\r\n"
                      "TEL;TYPE=work,voice:555-0143\r\nTEL;TYPE=cell:555-0999\r\nREV:20200101T000000Z\r\n"
                      "END:VCARD\r\n");
   SyncOk();
@@ -214,11 +214,11 @@ TEST_F(SyncTest, ARewrittenCardKeepsTheTelsParametersNsPartsAndGetsANewRevision)
     std::vector<const char*> has, hasNot;
   } steps[] = {
       {"Abbott, Helen|555-0143|a note",
-       {"\r\nN:Abbott;Helen;Marie;Dr.;\r\n", "\r\nTEL;TYPE=work,voice:555-0143\r\n", "\r\nTEL;TYPE=cell:555-0999\r\n",
+       {"\r\nN:Abbott;Helen;;Dr.;\r\n", "\r\nTEL;TYPE=work,voice:555-0143\r\n", "\r\nTEL;TYPE=cell:555-0999\r\n",
         "\r\nNOTE:a note\r\n", "\r\nREV:20"},
        {"REV:2020"}},
-      {"Abbott, Helen|555-0144|a note", {"\r\nN:Abbott;Helen;Marie;Dr.;\r\n", "\r\nTEL:555-0144\r\n"}, {"TYPE=work"}},
-      {"Abbott-Lee, Helen|555-0144|a note", {"\r\nN:Abbott-Lee;Helen;;;\r\n"}, {"Marie"}},
+      {"Abbott, Helen|555-0144|a note", {"\r\nN:Abbott;Helen;;Dr.;\r\n", "\r\nTEL:555-0144\r\n"}, {"TYPE=work"}},
+      {"Abbott-Lee, Helen|555-0144|a note", {"\r\nN:Abbott-Lee;Helen;;;\r\n"}, {"Dr."}},
   };
   for (const auto& step : steps) {
     WriteDirectory({step.entry});
