@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
   std::string problem;
   const Output outputs[] = {
       {"long listing, A4", "D\r", {}},
-      {"mailing labels, L7160", "M\r", {page::FindSheet("L7160", "", problem), std::nullopt}},
-      {"envelope, DL", "S\rE\r", {std::nullopt, page::EnvelopeNamed("DL")}},
+      {"mailing labels, L7160", "M\r", {"L7160", "", ""}},
+      {"envelope, DL", "S\rE\r", {"", "DL", ""}},
   };
   std::printf("| output | median ms | slowest ms |\n|---|---|---|\n");
   for (const Output& o : outputs) {

@@ -91,16 +91,16 @@ int PollMs(double seconds) { return static_cast<int>(std::ceil(std::max(seconds,
 
 // The child's side: its own process group (so that keys at the terminal do
 // not reach it and the whole job can be ended), ended with the program even
-// when that is killed, the job on standard input, output discarded, errors to
-// the program, no other descriptor of the program, the signals as a fresh
-// program has them.
-[[noreturn]] void StartChild(int input, int errors, pid_t parent, std::vector<char*>& argv) {
+// when that is killed, the job on standard input, output to `output` (-1:
+// discarded), errors to the program, no other descriptor of the program, the
+// signals as a fresh program has them.
+[[noreturn]] void StartChild(int input, int output, int errors, pid_t parent, std::vector<char*>& argv) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) _exit(127);  // the program has gone already
   dup2(input, STDIN_FILENO);
-  const int null = ::open("/dev/null", O_WRONLY);
-  if (null >= 0) dup2(null, STDOUT_FILENO);
+  const int out = output >= 0 ? output : ::open("/dev/null", O_WRONLY);
+  if (out >= 0) dup2(out, STDOUT_FILENO);
   dup2(errors, STDERR_FILENO);
   close_range(3, ~0U, 0);
   sigset_t none;
@@ -159,6 +159,11 @@ LinuxPrinter::LinuxPrinter(std::string target, double timeoutSeconds) : timeout_
 
 LinuxPrinter::~LinuxPrinter() { ResetJob(); }
 
+void LinuxPrinter::RunProgram(std::vector<std::string> args) {
+  kind_ = Kind::Command;
+  program_ = std::move(args);
+}
+
 void LinuxPrinter::EndRunningCommand() {
   const pid_t group = runningGroup.load();
   if (group > 0) kill(-group, SIGTERM);
@@ -212,7 +217,7 @@ int LinuxPrinter::StartCommand() {
   }
   const pid_t parent = getpid();
   const pid_t pid = fork();
-  if (pid == 0) StartChild(input[0], errors[1], parent, argv);
+  if (pid == 0) StartChild(input[0], kind_ == Kind::Command ? outputFd_ : -1, errors[1], parent, argv);
   const int forkError = errno;
   ::close(errors[1]);
   if (pid < 0) {
@@ -464,7 +469,7 @@ void LinuxPrinter::CancelJob() {
 int RunPrintCommand(std::vector<std::string> args, const std::string& job, double timeout, std::string* reason) {
   if (args.empty()) return err::DeviceFault;
   LinuxPrinter printer(std::string(kCommandMark), timeout);
-  printer.program_ = std::move(args);
+  printer.RunProgram(std::move(args));
   const int e = printer.Write(job);
   const int end = printer.EndJob();
   if (reason != nullptr) *reason = e != 0 || end != 0 ? printer.FailureReason() : std::string();
