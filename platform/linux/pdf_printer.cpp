@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_files.h"
 #include "platform/errors.h"
 #include "platform/host_paths.h"
 #include "platform/temporaries.h"
@@ -146,10 +147,9 @@ int PdfPrinter::BeginJob() {
 
   bool numbered = false;
   const std::string file = JobFile(numbered);
-  // Only a file is replaced, never a device or a folder.
-  struct stat st {};
-  if (!numbered && ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    return Fail(err::DeviceFault, "Not a plain file: " + file);
+  // Only a file is replaced, never a device, a folder or a link to nothing.
+  std::string what;
+  if (!numbered && CheckOutputTarget(file, what) != 0) return Fail(err::DeviceFault, "Not a plain file: " + file);
   const std::string folder = FolderOf(file);
   ClearDeadTemporaries(folder);
   for (int n = 0;; ++n) {
