@@ -264,6 +264,10 @@ void Display::SetUpColours() {
     if (a & 0x80) attrs |= A_BLINK;
     looks_[a] = {attrs, static_cast<short>(first + bg * foregrounds + (fg % foregrounds))};
   }
+  // The last pair is made at once, so that curses sizes its table of pairs
+  // once: where the table grew as pairs were made in any order, ncurses 6.4
+  // left an entry of its index of pairs unfreed at the end.
+  MakePair(static_cast<short>(first + 8 * foregrounds - 1));
 }
 
 void Display::MakePair(short pair) {
