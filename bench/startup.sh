@@ -49,7 +49,7 @@ for _ in range(runs):
             os.dup2(null, fd)
         os.execvp(cmd[0], cmd)
     _, _, usage = os.wait4(pid, 0)
-    print((usage.ru_utime + usage.ru_stime) * 1000)
+    print("%.3f" % ((usage.ru_utime + usage.ru_stime) * 1000))
 PY
 }
 # Peak KB of RUNS runs, one a line.
