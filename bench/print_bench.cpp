@@ -7,6 +7,9 @@
 //   bench_print_bench [DEMO_FOLDER [RUNS [OUT_FOLDER]]]
 //       default ./demo (run it from the source folder) and 9 runs; the PDFs
 //       stay in OUT_FOLDER when one is named
+//   bench_print_bench job FOLDER NAME OUT
+//       writes the printer bytes of NAME.DIR's long listing (any number of
+//       entries) to OUT, the job telox-pdf gets, for bench/pdf_memory.sh
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,13 +37,18 @@ struct Output {
   PageSetup setup;
 };
 
+// The most entries a directory holds ("/SIZE:").
+constexpr int16_t LargestSize = 32767;
+
 // The job the program prints for the keys, with what it holds.
-bool MakeJob(const fs::path& demo, const std::string& keys, std::string& job, PrintJobKind& kind) {
+bool MakeJob(const fs::path& demo, const std::string& keys, std::string& job, PrintJobKind& kind,
+             const std::string& name = "DEMO") {
   SimMachine sim;
   Program p(sim);
   sim.Files().SetDriveMap("C=" + demo.string());
   sim.Files().SetCurrentDirectory(demo.string());
-  p.start.DirectoryName = "DEMO";
+  p.start.DirectoryName = name;
+  p.start.SizeLimit = LargestSize;
   p.Configuration.ReturnAddress = {"", "TELOX Demo", "1 Test Road", "Springfield", ""};
   int16_t error = 0;
   LoadDirectory(p, error);
@@ -83,6 +91,14 @@ double TimeInChild(const Output& o, const std::string& job, const PrintJobKind& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "job") {
+    std::string job;
+    PrintJobKind kind;
+    if (!MakeJob(argv[2], "D\r", job, kind, argv[3])) return 1;
+    FILE* f = std::fopen(argv[4], "wb");
+    const bool written = f != nullptr && std::fwrite(job.data(), 1, job.size(), f) == job.size();
+    return f != nullptr && std::fclose(f) == 0 && written ? 0 : 1;
+  }
   const fs::path demo = argc > 1 ? fs::path(argv[1]) : fs::path("demo");
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
   const fs::path out = argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path() / ("print_bench." + std::to_string(getpid()));
@@ -90,8 +106,8 @@ int main(int argc, char** argv) {
   std::string problem;
   const Output outputs[] = {
       {"long listing, A4", "D\r", {}},
-      {"mailing labels, L7160", "M\r", {page::FindSheet("L7160", "", problem), std::nullopt}},
-      {"envelope, DL", "S\rE\r", {std::nullopt, page::EnvelopeNamed("DL")}},
+      {"mailing labels, L7160", "M\r", {"L7160", "", ""}},
+      {"envelope, DL", "S\rE\r", {"", "DL", ""}},
   };
   std::printf("| output | median ms | slowest ms |\n|---|---|---|\n");
   for (const Output& o : outputs) {

@@ -14,6 +14,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <clocale>
 #include <cstdio>
 #include <csignal>
@@ -160,7 +162,21 @@ int CursorStyle(const VideoMemory::Cursor& c) { return c.end - c.start <= 1 ? 3 
 constexpr int kDecoderKeypadKeys[] = {KEY_A1, KEY_A3, KEY_B2, KEY_C1, KEY_C3};
 }  // namespace
 
-Display::Display() {
+// A small table of the curses characters of cells (a cell is its CP437 byte
+// and its attribute), indexed by a hash of the cell: a screen holds few
+// different cells, and making a curses character costs more than finding it.
+struct Display::CellCache {
+  static constexpr size_t Size = 512;
+  struct Entry {
+    bool made = false;
+    uint16_t cell = 0;
+    cchar_t character{};
+  };
+  std::array<Entry, Size> entries;
+  static size_t IndexOf(uint16_t cell) { return (cell ^ (cell >> 7) ^ (cell >> 13)) % Size; }
+};
+
+Display::Display() : cellCache_(std::make_unique<CellCache>()) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     throw std::runtime_error("TELOX needs a terminal");
   // The character set comes from the user's locale; numbers and dates keep the
@@ -197,7 +213,9 @@ Display::Display() {
   const char* kmous = Capability("kmous");
   mouse_ = kmous != nullptr && std::strncmp(kmous, "\033[", 2) == 0;
   keyok(KEY_MOUSE, FALSE);
-  refresh();
+  // The terminal is set up and cleared by the first update, which draws the
+  // program's first screen: drawing a blank screen first would send every
+  // line twice.
   MouseOn();
   PrepareEmergency();
   Resize();
@@ -233,11 +251,12 @@ void Display::SetUpColours() {
   }
   const int first = COLOR_PAIRS > 8 * foregrounds ? 1 : 0;
   if (first == 0) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+  // The pairs are made as they are first drawn: a screen uses a few of them.
   for (int bg = 0; bg < 8; ++bg) {
     for (int fg = 0; fg < foregrounds; ++fg) {
       const int pair = first + bg * foregrounds + fg;
       const short colour = static_cast<short>(kCursesColour[fg & 7] + (fg & 8));
-      if (pair != 0) init_pair(static_cast<short>(pair), colour, kCursesColour[bg]);
+      pairs_[pair] = {colour, kCursesColour[bg], pair == 0};
     }
   }
   for (int a = 0; a < 256; ++a) {
@@ -247,6 +266,27 @@ void Display::SetUpColours() {
     if (a & 0x80) attrs |= A_BLINK;
     looks_[a] = {attrs, static_cast<short>(first + bg * foregrounds + (fg % foregrounds))};
   }
+  // The last pair is made at once, so that curses sizes its table of pairs
+  // once: where the table grew as pairs were made in any order, ncurses 6.4
+  // left an entry of its index of pairs unfreed at the end.
+  MakePair(static_cast<short>(first + 8 * foregrounds - 1));
+}
+
+void Display::MakePair(short pair) {
+  PairColours& p = pairs_[static_cast<size_t>(pair)];
+  if (p.made) return;
+  init_pair(pair, p.foreground, p.background);
+  p.made = true;
+}
+
+void Display::Blank() {
+  const Look& blank = looks_[0];
+  if (colour_) MakePair(blank.pair);
+  bkgdset(' ' | blank.attrs | COLOR_PAIR(blank.pair));
+  erase();
+  // A cell of video memory that holds 0 is drawn as this blank.
+  shown_.fill(0);
+  shownValid_ = true;
 }
 
 // Ctrl-C and Ctrl-Z stay the terminal's signal keys (its own intr and susp
@@ -351,9 +391,8 @@ void Display::Resize() {
   struct winsize ws {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     resize_term(ws.ws_row, ws.ws_col);
-  erase();
+  Blank();
   clearok(curscr, TRUE);
-  shownValid_ = false;
   noticeShown_ = false;
 }
 
@@ -363,6 +402,7 @@ void Display::ShowTooSmall() {
   if (noticeShown_) return;
   erase();
   // Light grey on black: pair 0 may be black on black.
+  if (colour_) MakePair(looks_[0x07].pair);
   attrset(looks_[0x07].attrs | COLOR_PAIR(looks_[0x07].pair));
   mvaddnstr(0, 0, kTooSmall, COLS);
   attrset(A_NORMAL);
@@ -383,15 +423,25 @@ void Display::Render(const VideoMemory& video) {
     return;
   }
   if (noticeShown_) {
-    erase();
+    Blank();
     noticeShown_ = false;
   }
   if (shownValid_ && video.Generation() == generation_) return;
   const auto& cells = video.All();
-  for (int i = 0; i < VideoMemory::Cells; ++i) {
-    if (shownValid_ && shown_[i] == cells[i]) continue;
-    DrawCell(i / VideoMemory::Cols, i % VideoMemory::Cols, cells[i]);
-    shown_[i] = cells[i];
+  // Each run of changed cells of a row goes to curses at once.
+  for (int row = 0; row < VideoMemory::Rows; ++row) {
+    const int first = row * VideoMemory::Cols, last = first + VideoMemory::Cols;
+    for (int i = first; i < last;) {
+      if (shownValid_ && shown_[i] == cells[i]) {
+        ++i;
+        continue;
+      }
+      int end = i + 1;
+      while (end < last && !(shownValid_ && shown_[end] == cells[end])) ++end;
+      DrawCells(row, i - first, &cells[i], end - i);
+      std::copy(&cells[i], &cells[end], &shown_[i]);
+      i = end;
+    }
   }
   shownValid_ = true;
   generation_ = video.Generation();
@@ -409,18 +459,30 @@ void Display::Render(const VideoMemory& video) {
   }
 }
 
-void Display::DrawCell(int row, int col, uint16_t cell) {
-  const uint8_t ch = cell & 0xFF;
-  const Look& look = looks_[cell >> 8];
-  if (utf8_) {
-    wchar_t glyph[2] = {static_cast<wchar_t>(cp437::ToUnicode(ch)), L'\0'};
-    if (glyph[0] < L' ') glyph[0] = L' ';  // never a control character
-    cchar_t cc;
-    setcchar(&cc, glyph, look.attrs, look.pair, nullptr);
-    mvadd_wch(row, col, &cc);
-  } else {
-    mvaddch(row, col, PlainGlyph(ch) | look.attrs | COLOR_PAIR(look.pair));
+void Display::DrawCells(int row, int col, const uint16_t* cells, int count) {
+  if (!utf8_) {
+    for (int i = 0; i < count; ++i) {
+      const Look& look = looks_[cells[i] >> 8];
+      if (colour_) MakePair(look.pair);
+      mvaddch(row, col + i, PlainGlyph(cells[i] & 0xFF) | look.attrs | COLOR_PAIR(look.pair));
+    }
+    return;
   }
+  std::array<cchar_t, VideoMemory::Cols> run;
+  for (int i = 0; i < count; ++i) {
+    CellCache::Entry& e = cellCache_->entries[CellCache::IndexOf(cells[i])];
+    if (!e.made || e.cell != cells[i]) {
+      const Look& look = looks_[cells[i] >> 8];
+      if (colour_) MakePair(look.pair);
+      wchar_t glyph[2] = {static_cast<wchar_t>(cp437::ToUnicode(cells[i] & 0xFF)), L'\0'};
+      if (glyph[0] < L' ') glyph[0] = L' ';  // never a control character
+      setcchar(&e.character, glyph, look.attrs, look.pair, nullptr);
+      e.cell = cells[i];
+      e.made = true;
+    }
+    run[static_cast<size_t>(i)] = e.character;
+  }
+  mvwadd_wchnstr(stdscr, row, col, run.data(), count);
 }
 
 // The cursor is shown in its normal form: the "very visible" form of some

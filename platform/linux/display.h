@@ -5,6 +5,7 @@
 // reports, a resize). It also hands the terminal back: on Close(), around a
 // shell (Suspend/Resume), and in an emergency from a signal handler.
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 
@@ -82,14 +83,26 @@ class Display {
     unsigned attrs = 0;  // curses attributes (attr_t)
     short pair = 0;
   };
+  // The colours of a colour pair, made with curses when first drawn.
+  struct PairColours {
+    short foreground = 0;
+    short background = 0;
+    bool made = false;
+  };
   void SetUpColours();
+  // Makes the look's colour pair when it is not made yet.
+  void MakePair(short pair);
+  // Blanks the screen in the colours of a blank cell (0: black on black),
+  // which is then what the screen shows.
+  void Blank();
   void KeepSignalKeys();
   void TakeBack();
   void MouseOn();
   void MouseOff();
   void ResetCursorStyle();
   void PrepareEmergency();
-  void DrawCell(int row, int col, uint16_t cell);
+  // Draws `count` cells of a row from the column on.
+  void DrawCells(int row, int col, const uint16_t* cells, int count);
   void PlaceCursor(const VideoMemory::Cursor& cursor);
   void ShowTooSmall();
 
@@ -101,6 +114,11 @@ class Display {
   bool utf8_ = false;
   bool mouse_ = false;
   std::array<Look, 256> looks_{};
+  std::array<PairColours, 129> pairs_{};  // 1 + 8 backgrounds x 16 foregrounds
+  // The curses characters of cells drawn lately, so that a cell seen before
+  // is not made again.
+  struct CellCache;
+  std::unique_ptr<CellCache> cellCache_;
 
   // What the terminal shows now, so that only changed cells are sent.
   std::array<uint16_t, VideoMemory::Cells> shown_{};

@@ -247,7 +247,8 @@ LinuxMachine::LinuxMachine(int argc, char** argv)
 
   Mouse().SetInstalled(display_->MouseReporting());
   Mouse().pump = [this] { PumpIfDue(); };
-  Render();
+  // Nothing is drawn yet: the program's first screen, drawn at its first
+  // wait, clears the terminal as it draws (one update, not two).
 }
 
 LinuxMachine::~LinuxMachine() {

@@ -130,6 +130,11 @@ LinuxPrinter::LinuxPrinter(std::string target, double timeoutSeconds) : timeout_
 
 LinuxPrinter::~LinuxPrinter() { ResetJob(); }
 
+void LinuxPrinter::RunProgram(std::vector<std::string> args) {
+  kind_ = Kind::Command;
+  program_ = std::move(args);
+}
+
 const char* LinuxPrinter::Who() const { return kind_ == Kind::Spooler ? "lp" : "command"; }
 
 std::string LinuxPrinter::TimeoutText() const {
@@ -173,7 +178,7 @@ int LinuxPrinter::StartCommand() {
     ::close(input[1]);
     return Fail(err::DeviceFault, ErrnoReason(e, Who()));
   }
-  const int e = child_.Start(args, {.input = input[0], .output = -1, .errors = errors[1]});
+  const int e = child_.Start(args, {.input = input[0], .output = kind_ == Kind::Command ? outputFd_ : -1, .errors = errors[1]});
   ::close(errors[1]);
   if (e != 0) {
     ::close(input[0]);
@@ -397,7 +402,7 @@ void LinuxPrinter::CancelJob() {
 int RunPrintCommand(std::vector<std::string> args, const std::string& job, double timeout, std::string* reason) {
   if (args.empty()) return err::DeviceFault;
   LinuxPrinter printer(std::string(kCommandMark), timeout);
-  printer.program_ = std::move(args);
+  printer.RunProgram(std::move(args));
   const int e = printer.Write(job);
   const int end = printer.EndJob();
   if (reason != nullptr) *reason = e != 0 || end != 0 ? printer.FailureReason() : std::string();

@@ -42,8 +42,12 @@ class LinuxPrinter : public Printer {
   void CancelJob() override;
   std::string FailureReason() const override { return reason_; }
 
-  friend int RunPrintCommand(std::vector<std::string> args, const std::string& job, double timeout,
-                             std::string* reason);
+  // Runs the program of args[0] (found on PATH, no shell) for each job from
+  // now on, in place of the target's command.
+  void RunProgram(std::vector<std::string> args);
+  // The command's standard output from its next start on: the descriptor
+  // (which stays the caller's), or -1 for none (its output discarded).
+  void SetOutput(int fd) { outputFd_ = fd; }
 
  private:
   enum class Kind { Path, Command, Spooler };
@@ -77,6 +81,7 @@ class LinuxPrinter : public Printer {
   std::string path_;     // Kind::Path: the device or file; empty: the default file
   std::string command_;  // Kind::Command: the command line
   std::vector<std::string> program_;  // Kind::Command: a program and its arguments instead (no shell)
+  int outputFd_ = -1;    // Kind::Command: where its output goes; -1: nowhere
   std::string queue_;    // Kind::Spooler: the queue; empty: the spooler's default
   std::string defaultFile_;
   double timeout_;

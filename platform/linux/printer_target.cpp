@@ -2,44 +2,43 @@
 #include "platform/linux/printer_target.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
-#include "formats/text.h"
-#include "platform/linux/page_layout.h"
-#include "platform/linux/printer.h"
-#ifdef TELOX_HAVE_PDF
 #include "platform/linux/pdf_printer.h"
-#endif
+#include "platform/linux/printer.h"
+#include "platform/program_output.h"
 
 namespace {
 
 constexpr std::string_view PdfMark = "pdf:";
 constexpr std::string_view Spooler = "cups";
-#ifdef TELOX_HAVE_PDF
-constexpr const char* Continuous = "CONTINUOUS";
-constexpr size_t LargestSheetFile = 64 * 1024;
+// How long telox-pdf may take to check the sheet and the envelope.
+constexpr double CheckTimeout = 10.0;
+constexpr int CheckRefused = 2;
 
-// The sheet file's text; empty when there is none.
-std::string ReadSheetFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text(LargestSheetFile, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  return text;
+// What telox-pdf says of the sheet and the envelope named: empty when both
+// are there, else the problem as the user's settings name it.
+std::string SetupProblem(const PageSetup& setup) {
+  if (setup.labels.empty() && setup.envelope.empty()) return {};
+  std::vector<std::string> args = {setup.filter, "--check"};
+  if (!setup.labels.empty()) args.insert(args.end(), {"--labels", setup.labels});
+  if (!setup.envelope.empty()) args.insert(args.end(), {"--envelope", setup.envelope});
+  const auto answer = AnswerOf(args, CheckTimeout);
+  if (!answer) return setup.filter + " did not answer";
+  if (answer->status == 0) return {};
+  std::string said = answer->output.substr(0, answer->output.find('\n'));
+  if (answer->status != CheckRefused || said.empty()) return setup.filter + " --check exited with status " + std::to_string(answer->status);
+  // "labels: no label sheet L9999 (...)" names the setting it is about.
+  for (const auto& [what, variable, value] :
+       {std::tuple{std::string_view("labels: "), "TELOXLABELS=", setup.labels},
+        std::tuple{std::string_view("envelope: "), "TELOXENVELOPE=", setup.envelope}})
+    if (said.starts_with(what)) return variable + value + ": " + said.substr(what.size());
+  return said;
 }
-#else
-constexpr std::string_view TextSpooler = "lp-text";
-#endif
 
 }  // namespace
-
-std::string SheetFilePath(const Environment& env) {
-  const std::string config = env("XDG_CONFIG_HOME");
-  if (!config.empty()) return config + "/telox/labels";
-  const std::string home = env("HOME");
-  return home.empty() ? std::string() : home + "/.config/telox/labels";
-}
 
 std::unique_ptr<Printer> MakePrinter(const Environment& env, std::string& problem) {
   const std::string target = env("TELOXPRN");
@@ -47,38 +46,17 @@ std::unique_ptr<Printer> MakePrinter(const Environment& env, std::string& proble
   const bool toSpooler = target == Spooler || target.starts_with(std::string(Spooler) + ":");
   if (!toFile && !toSpooler) return std::make_unique<LinuxPrinter>(target);
   const std::string where = toFile ? target.substr(PdfMark.size()) : target.substr(std::min(target.size(), Spooler.size() + 1));
-#ifdef TELOX_HAVE_PDF
-  PageSetup setup;
-  const std::string labels = env("TELOXLABELS");
-  if (!labels.empty() && Upper(labels) != Continuous) {
-    const std::string file = SheetFilePath(env);
-    std::string why;
-    setup.sheet = page::FindSheet(labels, file.empty() ? "" : ReadSheetFile(file), why);
-    if (!setup.sheet) {
-      problem = "TELOXLABELS=" + labels + ": " + why + " (" + file + ")";
-      return nullptr;
-    }
-  }
-  const std::string envelope = env("TELOXENVELOPE");
-  if (!envelope.empty()) {
-    setup.envelope = page::EnvelopeNamed(envelope);
-    if (!setup.envelope) {
-      problem = "TELOXENVELOPE=" + envelope + ": not DL, C5 or 10";
-      return nullptr;
-    }
-  }
   if (toFile && where.empty()) {
     problem = "TELOXPRN=pdf: names no file";
     return nullptr;
   }
-  return std::make_unique<PdfPrinter>(toFile ? PdfPrinter::Target::File : PdfPrinter::Target::Spooler, where,
-                                      std::move(setup));
-#else
-  if (toFile) {
-    problem = "TELOXPRN=" + target + ": this tx66 was built without PDF printing";
+  PageSetup setup{env("TELOXLABELS"), env("TELOXENVELOPE"), FilterProgram(env)};
+  if (setup.filter.empty()) {
+    problem = "TELOXPRN=" + target + ": telox-pdf not found (beside tx66, TELOXPDF or PATH)";
     return nullptr;
   }
-  // Without PDF printing the spooler gets the text.
-  return std::make_unique<LinuxPrinter>(std::string(TextSpooler) + (where.empty() ? "" : ":" + where));
-#endif
+  problem = SetupProblem(setup);
+  if (!problem.empty()) return nullptr;
+  return std::make_unique<PdfPrinter>(toFile ? PdfPrinter::Target::File : PdfPrinter::Target::Spooler, where,
+                                      std::move(setup));
 }

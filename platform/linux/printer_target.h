@@ -7,8 +7,10 @@
 //    empty for the default file), where labels and envelopes stay text.
 // TELOXLABELS: "continuous" or empty (labels one after another) or the name of
 // a sheet, from the sheet file (labels in the user's configuration folder) or
-// the built-in table (page_layout.h). TELOXENVELOPE: empty (the envelope as
-// text), DL, C5 or 10.
+// telox-pdf's built-in table. TELOXENVELOPE: empty (the envelope as text), DL,
+// C5, 10, DL-window, C5-window or 10-window. The PDF targets need telox-pdf
+// (pdf_printer.h: FilterProgram), which is asked at once whether the sheet
+// and the envelope named are there.
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,9 +21,6 @@
 using Environment = std::function<std::string(const std::string&)>;
 
 // The printer the variables choose; nothing, with the reason in `problem`,
-// when they name a sheet or envelope there is none of, or a PDF target that
-// this build cannot print.
+// when they name a sheet or envelope there is none of, or a PDF target
+// without a telox-pdf to draw its pages.
 std::unique_ptr<Printer> MakePrinter(const Environment& env, std::string& problem);
-// The user's sheet file: $XDG_CONFIG_HOME/telox/labels, or
-// $HOME/.config/telox/labels.
-std::string SheetFilePath(const Environment& env);

@@ -22,6 +22,9 @@ cp BIG.DIR WORK.DIR
 printf 'Name,Phone\nAdded,555-0000\n' >add.csv
 "$txport" export BIG.DIR >ref.vcf || abort "cannot export"
 "$txport" export BIG.DIR -f vdir -o ref.cards 2>/dev/null || abort "cannot export the cards"
+# A long listing for the PDF printer: 300 pages of 60 lines.
+awk 'BEGIN { for (p = 1; p <= 300; p++) { for (l = 1; l <= 60; l++) printf "Page %d line %d of a long listing\r\n", p, l; printf "\f" } }' >long.prn
+pdf_job="$(dirname "$tx66")/tests/e2e_pdf_job"
 
 # The sync into its folder: each run a first sync into a folder without
 # cards (the temporaries of the killed runs stay for the next run to clear).
@@ -38,6 +41,11 @@ writers=(
   "rewrite of a directory||$txport import add.csv -d WORK.DIR --keep-duplicates --size 32766|$txport export WORK.DIR -f csv"
   "sync into its folder|sync_afresh|$txport sync SYNC.DIR sync.cards|sync_whole"
 )
+# The PDF printer's job (telox-pdf writing beside the file), where the build has it.
+if [ -x "$(dirname "$tx66")/telox-pdf" ] && [ -x "$pdf_job" ] && command -v pdfinfo >/dev/null; then
+  export TELOXPDF="$(dirname "$tx66")/telox-pdf"
+  writers+=("PDF job||$pdf_job long.prn listing.pdf|pdfinfo listing.pdf")
+fi
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 temporaries() { find "$work" -name '.*.tmp*' | wc -l; }

@@ -37,6 +37,13 @@ if [ -x "$build/txport" ]; then
   if [ -x "$root/bin/txport" ]; then ok; else fail "bin/txport is not installed"; fi
   if [ -f "$root/share/man/man1/txport.1" ]; then ok; else fail "txport.1 is not installed"; fi
 fi
+# telox-pdf where the build has it: installed beside tx66, which finds it there.
+if [ -x "$build/telox-pdf" ]; then
+  if [ -x "$root/bin/telox-pdf" ]; then ok; else fail "bin/telox-pdf is not installed"; fi
+  if [ -f "$root/share/man/man1/telox-pdf.1" ]; then ok; else fail "telox-pdf.1 is not installed"; fi
+  printf 'Ann\r\n' | "$root/bin/telox-pdf" >"$work/installed.pdf"
+  expect_eq "the installed telox-pdf writes a PDF" "$(head -c 5 "$work/installed.pdf")" "%PDF-"
+fi
 
 if ! command -v man >/dev/null 2>&1; then
   skip "man is not installed, the pages are not read"

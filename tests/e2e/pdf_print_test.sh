@@ -11,10 +11,15 @@ export LC_ALL=C.UTF-8
 [ -x "$tx66" ] || abort "no tx66 at $tx66"
 command -v pdfinfo >/dev/null 2>&1 || skip "poppler-utils (pdfinfo) is not installed"
 
+# --- tx66 itself loads no drawing library: telox-pdf draws the pages ---
+if ldd "$tx66" | grep -Eq 'cairo|pango|glib|gobject|harfbuzz|fontconfig|libX|xcb'; then
+  fail "tx66 links a drawing library: $(ldd "$tx66" | grep -Eo 'lib(cairo|pango|glib|X|xcb)[^ ]*' | tr '\n' ' ')"
+else ok; fi
+
 # --- a setting that names nothing: a message, status 1, the screen untouched ---
 out=$(TELOXPRN=cups TELOXENVELOPE=B4 "$tx66" </dev/null 2>"$work/err")
 expect_eq "a bad envelope: status" "$?" 1
-expect_eq "a bad envelope: message" "$(cat "$work/err")" "tx66: TELOXENVELOPE=B4: not DL, C5 or 10"
+expect_eq "a bad envelope: message" "$(cat "$work/err")" "tx66: TELOXENVELOPE=B4: not DL, C5, 10, DL-window, C5-window or 10-window"
 expect_eq "a bad envelope: nothing on standard output" "$out" ""
 
 use_tmux

@@ -289,21 +289,20 @@ TEST_F(SpoolerTest, PdfOnTheQueuesDefaultPaper) {
   dir.Write("lpoptions", "#!/bin/sh\necho \"$*\" >>\"" + dir.File("lpoptions.args") +
                              "\"\ncase \"$*\" in *-l) echo 'PageSize/Media Size: A4 *Letter Legal';; esac\n");
   chmod(dir.File("lpoptions").c_str(), 0755);
-  std::string problem;
-  PdfPrinter printer(PdfPrinter::Target::Spooler, "Office", {page::FindSheet("L7160", "", problem), std::nullopt},
-                     ShortTimeout);
+  PdfPrinter printer(PdfPrinter::Target::Spooler, "Office", {"L7160", "", ""}, ShortTimeout);
   EXPECT_EQ(printer.Write(Reset + "Ann\r\n\x0c" + Reset), 0);
   EXPECT_EQ(printer.EndJob(), 0);
   EXPECT_EQ(dir.Read("lp.args"), "-d|Office|");
   EXPECT_TRUE(dir.Read("lp.in").starts_with("%PDF-"));
   const std::string info = dir.File("lp.in");
   EXPECT_NE(CommandOutput("pdfinfo " + info).find("612 x 792 pts (letter)"), std::string::npos);
-  // Labels on the sheet ask for the sheet's paper; the queue is asked once.
+  // Labels on the sheet ask for the sheet's paper, without asking the queue.
   printer.SetJobKind({PrintJobKind::Labels, 6});
   EXPECT_EQ(printer.Write("Ann\r\n"), 0);
   EXPECT_EQ(printer.EndJob(), 0);
   EXPECT_EQ(dir.Read("lp.args"), "-d|Office|-o|media=iso_a4_210x297mm|");
   EXPECT_EQ(dir.Read("lpoptions.args"), "-p Office -l\n-p Office\n");
+  EXPECT_TRUE(dir.Read("lp.in").starts_with("%PDF-"));
   EXPECT_EQ(printer.FailureReason(), "");
   // A spooler that refuses the job: its first line of errors is the reason.
   dir.Write("lp", "#!/bin/sh\ncat >/dev/null\necho 'lp: no such queue' >&2\nexit 1\n");

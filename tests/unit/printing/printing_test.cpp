@@ -16,6 +16,7 @@
 #include "platform/linux/pdf_printer.h"
 #endif
 #include "support/command.h"
+#include "support/pdf_words.h"
 #include "support/fixture.h"
 #include "tx66/log/call_log.h"
 #include "tx66/printing/printer_channel.h"
@@ -345,28 +346,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// A word of `pdftotext -bbox` and the page it is on (from 0).
-struct Word {
-  int page;
-  double xMin, yMin, xMax, yMax;
-  std::string text;
-};
-std::vector<Word> Words(const std::string& bbox) {
-  std::vector<Word> words;
-  int page = -1;
-  for (size_t at = 0; (at = bbox.find('<', at)) != std::string::npos; ++at) {
-    if (bbox.compare(at, 6, "<page ") == 0) ++page;
-    Word w{page, 0, 0, 0, 0, ""};
-    char text[256];
-    if (std::sscanf(bbox.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]", &w.xMin,
-                    &w.yMin, &w.xMax, &w.yMax, text) == 5) {
-      w.text = text;
-      words.push_back(w);
-    }
-  }
-  return words;
-}
-
 constexpr double Mm = 72 / 25.4;
 
 // The program's print jobs handed, with what each holds, to a PDF printer
@@ -403,7 +382,7 @@ class PdfTest : public PrintingTest {
       if (l.starts_with(field + ":")) return Trim(l.substr(field.size() + 1));
     return "";
   }
-  std::vector<Word> BoundingBoxes() { return Words(CommandOutput("pdftotext -bbox " + pdf + " -")); }
+  std::vector<PdfWord> BoundingBoxes() { return PdfWords(CommandOutput("pdftotext -bbox " + pdf + " -")); }
 
   const std::string pdf = dir.File("print.pdf");
 
@@ -463,13 +442,12 @@ TEST_F(PdfTest, LabelsOnASheetStayInTheirCells) {
   Keys("M\r");
   Keys("C\r");
   RunMenu();
-  std::string problem;
-  Pdf({page::FindSheet("l7160", "", problem), std::nullopt});
+  Pdf({"l7160", "", ""});
   EXPECT_EQ(Info("Pages"), "2");
   EXPECT_EQ(Info("Page size"), "595.276 x 841.89 pts (A4)");
-  const std::vector<Word> words = BoundingBoxes();
+  const std::vector<PdfWord> words = BoundingBoxes();
   EXPECT_EQ(words.size(), 22u * 4);
-  for (const Word& w : words) {
+  for (const PdfWord& w : words) {
     SCOPED_TRACE(w.text);
     const int label = std::stoi(w.text.substr(4, 2)) - 11;  // from 0
     const int cell = label % 21;
@@ -491,12 +469,12 @@ TEST_F(PdfTest, EnvelopeWithTheReturnAddressTopLeftAndTheAddressLowerRight) {
   Keys("E\r");  // ENVELOPE
   Keys("C\r");
   RunMenu();
-  Pdf({std::nullopt, page::EnvelopeNamed("DL")});
+  Pdf({"", "DL", ""});
   EXPECT_EQ(Info("Pages"), "1");
   EXPECT_EQ(Info("Page size"), "623.622 x 311.811 pts");  // 220 x 110 mm, landscape
-  const std::vector<Word> words = BoundingBoxes();
+  const std::vector<PdfWord> words = BoundingBoxes();
   ASSERT_EQ(words.size(), 14u);
-  for (const Word& w : words) {
+  for (const PdfWord& w : words) {
     SCOPED_TRACE(w.text);
     const bool returnAddress = w.text == "Me" || w.text == "Sender" || w.text == "3" || w.text == "Oak" ||
                                w.text == "Rd" || w.text == "City";

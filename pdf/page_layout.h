@@ -34,8 +34,24 @@ std::optional<Paper> PaperNamed(std::string_view name);
 // PageSize= option); nothing when neither names a paper this table knows.
 std::optional<Paper> SpoolerPaper(std::string_view optionsListing, std::string_view options);
 
-// The envelope by its name (DL, C5 or 10), landscape.
-std::optional<Paper> EnvelopeNamed(std::string_view name);
+// A box on a page, from the page's left edge and its bottom edge.
+struct Box {
+  double left = 0;
+  double bottom = 0;
+  double width = 0;
+  double height = 0;
+};
+
+// An envelope: its paper, landscape, and the window of a window envelope.
+struct Envelope {
+  Paper paper;
+  std::optional<Box> window;
+};
+// The envelope by its name, without regard to case: DL, C5 or 10, or the
+// window envelopes DL-window and C5-window (a window 90 x 45 mm, 20 mm from
+// the left and 15 mm from the bottom) and 10-window (4.5 x 1.125 in, 7/8 in
+// from the left and 1/2 in from the bottom).
+std::optional<Envelope> EnvelopeNamed(std::string_view name);
 
 // A sheet of labels: its paper, labels in columns and rows, the top left
 // corner of the first label from the paper's top left corner, and the pitch
@@ -76,6 +92,23 @@ using JobPage = std::vector<JobLine>;
 // code is dropped. A page the job leaves without a line is not a page.
 std::vector<JobPage> ReadJob(std::string_view bytes);
 
+// ReadJob for a job that comes in pieces: each page is handed on as soon as
+// its form feed has come, so that a long job is never read whole.
+class JobReader {
+ public:
+  // Reads the next bytes of the job; answers the pages they end.
+  std::vector<JobPage> Feed(std::string_view bytes);
+  // The job's last page, when it has a line that no form feed ended.
+  std::optional<JobPage> End();
+
+ private:
+  JobPage page_;
+  JobLine line_;
+  bool condensed_ = false;
+  bool lineOpen_ = false;    // a line has begun that no line feed has ended
+  bool escapeOpen_ = false;  // the last byte was an escape
+};
+
 // The font's measures for a size of one point: the advance of a character and
 // the height of a line.
 struct FontMetrics {
@@ -109,11 +142,13 @@ std::vector<LaidPage> LayOutPages(const std::vector<JobPage>& job, const Paper& 
 std::vector<LaidPage> LayOutLabels(const std::vector<JobPage>& job, const LabelSheet& sheet, int blockLines,
                                    const FontMetrics& font);
 // The envelope of the job on a page of the envelope's size: the first
-// `returnLines` lines, the return address, at the top left, and the address
-// (the lines after the empty ones that follow, moved left by the blanks they
-// all begin with) in the lower right part, where a window or the post expects
-// it.
-LaidPage LayOutEnvelope(const std::vector<JobPage>& job, const Paper& envelope, int returnLines,
+// `returnLines` lines are the return address, and the address is the lines
+// after the empty ones that follow, moved left by the blanks they all begin
+// with. On a plain envelope the return address is at the top left and the
+// address in the lower right part, where the post expects it; on a window
+// envelope the address is inside the window and the return address above it,
+// from the window's left edge.
+LaidPage LayOutEnvelope(const std::vector<JobPage>& job, const Envelope& envelope, int returnLines,
                         const FontMetrics& font);
 
 }  // namespace page

@@ -1,6 +1,6 @@
 // Print jobs as pages: the job's lines read back from the printer bytes, the
 // papers, envelopes and label sheets, and the placing of the lines on pages.
-#include "platform/linux/page_layout.h"
+#include "pdf/page_layout.h"
 
 #include <algorithm>
 #include <charconv>
@@ -37,6 +37,10 @@ constexpr double AddressLeft = 0.45;
 constexpr double AddressTop = 0.5;
 constexpr double LargestAddressSize = 12;
 constexpr double LargestReturnSize = 10;
+// A window envelope's address keeps this far from the window's edges, and its
+// return address this far above the window.
+constexpr double WindowMargin = 3 * PointsPerMm;
+constexpr double ReturnGap = 3 * PointsPerMm;
 // The slack allowed where a sheet's labels meet its paper's edge.
 constexpr double EdgeTolerance = 0.5;
 
@@ -60,6 +64,20 @@ const NamedPaper Envelopes[] = {
     {"DL", Mm(220, 110), "iso_dl_110x220mm"},
     {"C5", Mm(229, 162), "iso_c5_162x229mm"},
     {"10", In(9.5, 4.125), "na_number-10_4.125x9.5in"},
+};
+
+// The window envelopes: the plain envelope of that size and its window.
+struct WindowEnvelope {
+  const char* name;
+  const char* envelope;
+  Box window;
+};
+constexpr double Mm(double mm) { return mm * PointsPerMm; }
+constexpr double In(double in) { return in * PointsPerInch; }
+const WindowEnvelope WindowEnvelopes[] = {
+    {"DL-window", "DL", {Mm(20), Mm(15), Mm(90), Mm(45)}},
+    {"C5-window", "C5", {Mm(20), Mm(15), Mm(90), Mm(45)}},
+    {"10-window", "10", {In(0.875), In(0.5), In(4.5), In(1.125)}},
 };
 
 Paper FromTable(const NamedPaper& p) { return {p.name, p.size, p.media}; }
@@ -243,9 +261,11 @@ std::optional<Paper> SpoolerPaper(std::string_view optionsListing, std::string_v
   return std::nullopt;
 }
 
-std::optional<Paper> EnvelopeNamed(std::string_view name) {
+std::optional<Envelope> EnvelopeNamed(std::string_view name) {
   for (const NamedPaper& e : Envelopes)
-    if (SameName(name, e.name)) return FromTable(e);
+    if (SameName(name, e.name)) return Envelope{FromTable(e), std::nullopt};
+  for (const WindowEnvelope& w : WindowEnvelopes)
+    if (SameName(name, w.name)) return Envelope{EnvelopeNamed(w.envelope)->paper, w.window};
   return std::nullopt;
 }
 
@@ -257,38 +277,52 @@ std::optional<LabelSheet> FindSheet(std::string_view name, std::string_view shee
   return std::nullopt;
 }
 
-std::vector<JobPage> ReadJob(std::string_view bytes) {
+std::vector<JobPage> JobReader::Feed(std::string_view bytes) {
   std::vector<JobPage> pages;
-  JobPage page;
-  JobLine line;
-  bool condensed = false;
-  bool lineOpen = false;  // a line has begun that no line feed has ended
-  auto endLine = [&] {
-    page.push_back(std::move(line));
-    line = {};
-    lineOpen = false;
+  auto endLine = [this] {
+    page_.push_back(std::move(line_));
+    line_ = {};
+    lineOpen_ = false;
   };
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const char b = bytes[i];
-    if (b == Esc) {
-      if (i + 1 < bytes.size() && bytes[i + 1] == ResetCode) condensed = false;
-      ++i;
+  for (const char b : bytes) {
+    if (escapeOpen_) {
+      escapeOpen_ = false;
+      if (b == ResetCode) condensed_ = false;
+    } else if (b == Esc) {
+      escapeOpen_ = true;
     } else if (b == Condensed) {
-      condensed = true;
+      condensed_ = true;
     } else if (b == LineFeed) {
       endLine();
     } else if (b == FormFeed) {
-      if (lineOpen) endLine();
-      pages.push_back(std::move(page));
-      page = {};
+      if (lineOpen_) endLine();
+      pages.push_back(std::move(page_));
+      page_ = {};
     } else if (static_cast<unsigned char>(b) >= 32) {
-      line.text += b;
-      line.condensed = line.condensed || condensed;
-      lineOpen = true;
+      line_.text += b;
+      line_.condensed = line_.condensed || condensed_;
+      lineOpen_ = true;
     }
   }
-  if (lineOpen) endLine();
-  if (!page.empty()) pages.push_back(std::move(page));
+  return pages;
+}
+
+std::optional<JobPage> JobReader::End() {
+  if (lineOpen_) {
+    page_.push_back(std::move(line_));
+    line_ = {};
+    lineOpen_ = false;
+  }
+  std::optional<JobPage> last;
+  if (!page_.empty()) last = std::move(page_);
+  page_ = {};
+  return last;
+}
+
+std::vector<JobPage> ReadJob(std::string_view bytes) {
+  JobReader reader;
+  std::vector<JobPage> pages = reader.Feed(bytes);
+  if (auto last = reader.End()) pages.push_back(std::move(*last));
   return pages;
 }
 
@@ -341,7 +375,7 @@ std::vector<LaidPage> LayOutLabels(const std::vector<JobPage>& job, const LabelS
   return pages;
 }
 
-LaidPage LayOutEnvelope(const std::vector<JobPage>& job, const Paper& envelope, int returnLines,
+LaidPage LayOutEnvelope(const std::vector<JobPage>& job, const Envelope& envelope, int returnLines,
                         const FontMetrics& font) {
   const std::vector<std::string> lines = AllLines(job);
   const size_t split = std::min(lines.size(), static_cast<size_t>(std::max(returnLines, 0)));
@@ -356,10 +390,18 @@ LaidPage LayOutEnvelope(const std::vector<JobPage>& job, const Paper& envelope, 
   for (std::string& l : address)
     if (!l.empty()) l.erase(0, indent);
 
-  const Size s = envelope.size;
+  const Size s = envelope.paper.size;
+  LaidPage page{s, {}};
+  if (const std::optional<Box>& w = envelope.window) {
+    const double windowTop = s.height - w->bottom - w->height;
+    PlaceBlock(page, returnAddress, w->left, EnvelopeMargin,
+               {w->width, windowTop - ReturnGap - EnvelopeMargin}, LargestReturnSize, font);
+    PlaceBlock(page, address, w->left + WindowMargin, windowTop + WindowMargin,
+               {w->width - 2 * WindowMargin, w->height - 2 * WindowMargin}, LargestAddressSize, font, true);
+    return page;
+  }
   const double addressX = s.width * AddressLeft;
   const double addressY = s.height * AddressTop;
-  LaidPage page{s, {}};
   PlaceBlock(page, returnAddress, EnvelopeMargin, EnvelopeMargin,
              {addressX - 2 * EnvelopeMargin, addressY - 2 * EnvelopeMargin}, LargestReturnSize, font);
   PlaceBlock(page, address, addressX, addressY, {s.width - EnvelopeMargin - addressX, s.height - EnvelopeMargin - addressY},

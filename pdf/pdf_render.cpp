@@ -1,12 +1,14 @@
 // Drawing laid-out pages into a PDF with cairo (the PDF surface) and pango
 // (the font and its glyphs). Glyph positions are not rounded and metrics not
 // hinted, so a line of n characters is n advances wide, as the layout counts.
-#include "platform/linux/pdf_render.h"
+#include "pdf/pdf_render.h"
 
 #include <cairo-pdf.h>
 #include <pango/pangocairo.h>
 
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -64,9 +66,10 @@ Font FontOfSize(double size) {
   return font;
 }
 
-cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
+cairo_status_t ToSink(void* closure, const unsigned char* data, unsigned int length) {
+  const auto* sink = static_cast<const PdfWriter::Sink*>(closure);
+  return (*sink)(std::string_view(reinterpret_cast<const char*>(data), length)) ? CAIRO_STATUS_SUCCESS
+                                                                               : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
@@ -88,37 +91,69 @@ page::FontMetrics PdfFontMetrics() {
   return metrics;
 }
 
-std::string RenderPdf(const std::vector<page::LaidPage>& pages) {
-  std::string pdf;
-  if (pages.empty()) return pdf;
-  const page::Size first = pages.front().size;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(Append, &pdf, first.width, first.height);
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, Creator);
-  cairo_t* cr = cairo_create(surface);
-  Context ctx = NewContext();
-  pango_cairo_update_context(cr, ctx.get());
-  Layout layout(pango_layout_new(ctx.get()));
+// The surface, its cairo context and the pango layout that sets the lines.
+struct PdfWriter::Drawing {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  Context ctx;
+  Layout layout;
   double fontSize = -1;
   Font font;
-  for (const page::LaidPage& p : pages) {
-    cairo_pdf_surface_set_size(surface, p.size.width, p.size.height);
-    for (const page::PlacedLine& line : p.lines) {
-      if (line.size != fontSize) {
-        fontSize = line.size;
-        font = FontOfSize(fontSize);
-        pango_layout_set_font_description(layout.get(), font.get());
-      }
-      const std::string text = cp437::ToUtf8(line.text);
-      pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
-      cairo_move_to(cr, line.x, line.y);
-      pango_cairo_show_layout(cr, layout.get());
-    }
-    cairo_show_page(cr);
+  ~Drawing() {
+    if (cr != nullptr) cairo_destroy(cr);
+    if (surface != nullptr) cairo_surface_destroy(surface);
   }
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  const bool failed = cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
-  if (failed) pdf.clear();
+};
+
+PdfWriter::PdfWriter(Sink sink)
+    : sink_([this, sink = std::move(sink)](std::string_view bytes) {
+        if (!sinkFailed_ && !sink(bytes)) sinkFailed_ = true;
+        return !sinkFailed_;
+      }) {}
+
+PdfWriter::~PdfWriter() = default;
+
+void PdfWriter::AddPage(const page::LaidPage& p) {
+  if (drawing_ == nullptr) {
+    drawing_ = std::make_unique<Drawing>();
+    drawing_->surface = cairo_pdf_surface_create_for_stream(ToSink, &sink_, p.size.width, p.size.height);
+    cairo_pdf_surface_set_metadata(drawing_->surface, CAIRO_PDF_METADATA_CREATOR, Creator);
+    drawing_->cr = cairo_create(drawing_->surface);
+    drawing_->ctx = NewContext();
+    pango_cairo_update_context(drawing_->cr, drawing_->ctx.get());
+    drawing_->layout = Layout(pango_layout_new(drawing_->ctx.get()));
+  }
+  Drawing& d = *drawing_;
+  cairo_pdf_surface_set_size(d.surface, p.size.width, p.size.height);
+  for (const page::PlacedLine& line : p.lines) {
+    if (line.size != d.fontSize) {
+      d.fontSize = line.size;
+      d.font = FontOfSize(d.fontSize);
+      pango_layout_set_font_description(d.layout.get(), d.font.get());
+    }
+    const std::string text = cp437::ToUtf8(line.text);
+    pango_layout_set_text(d.layout.get(), text.data(), static_cast<int>(text.size()));
+    cairo_move_to(d.cr, line.x, line.y);
+    pango_cairo_show_layout(d.cr, d.layout.get());
+  }
+  cairo_show_page(d.cr);
+}
+
+bool PdfWriter::Finish() {
+  if (drawing_ == nullptr) return !sinkFailed_;
+  cairo_surface_finish(drawing_->surface);
+  const bool drawn = cairo_surface_status(drawing_->surface) == CAIRO_STATUS_SUCCESS;
+  drawing_.reset();
+  return drawn && !sinkFailed_;
+}
+
+std::string RenderPdf(const std::vector<page::LaidPage>& pages) {
+  std::string pdf;
+  PdfWriter writer([&pdf](std::string_view bytes) {
+    pdf += bytes;
+    return true;
+  });
+  for (const page::LaidPage& p : pages) writer.AddPage(p);
+  if (!writer.Finish()) pdf.clear();
   return pdf;
 }
