@@ -9,6 +9,7 @@
 
 #include "platform/linux/printer.h"
 #include "platform/linux/serial_port.h"
+#include "platform/linux/softphone_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -92,6 +93,7 @@ void OnEndingSignal(int sig) {
   Display::EmergencyRestore();
   LinuxPrinter::EndRunningCommand();
   LinuxSerialPort::HangUpAll();
+  SoftphonePort::HangUpDialling();
   LinuxSerialPort::ReleaseAllLocks();
   raise(sig);
 }
@@ -100,6 +102,7 @@ void OnTerminate() {
   Display::CloseOpen();
   LinuxPrinter::EndRunningCommand();
   LinuxSerialPort::HangUpAll();
+  SoftphonePort::HangUpDialling();
   LinuxSerialPort::ReleaseAllLocks();
   if (previousTerminate != nullptr) previousTerminate();
   std::abort();
