@@ -235,6 +235,9 @@ bool Countdown(Program& p) {
 int DialNumber(Program& p, const std::string& dialCommand, const std::string& name, const std::string& phone,
                const std::string& note) {
   Toolkit& tk = p.tk;
+  // The dialing reads the modem's answers itself; a call coming in halts
+  // demon dialing as its countdown says.
+  WatchPause reading(tk);
   NewScreen(tk);
   StatusLine(tk, "");
   SetPrintColours(tk, tk.Colours().MenuBarFore, tk.Colours().MenuBarBack);
