@@ -141,7 +141,10 @@ std::optional<int> AwaitAnswer(Program& p) {
     // The first word found decides; "TONE" before "NO" makes NO DIALTONE the
     // missing dial tone rather than a busy line.
     const std::string answer = w.answer;
-    if (Has(answer, "RINGING")) {
+    // A call rejected right after it rang can bring both words in one answer:
+    // the rejection decides then.
+    const std::size_t ringing = answer.find("RINGING");
+    if (ringing != std::string::npos && !CallFailed(answer.substr(ringing))) {
       Colours(p, c.BlinkFore, c.WindowBack);
       Message(p, "RINGING! Pick up phone & press a key");
       RingWait(p, w);

@@ -172,6 +172,7 @@ TEST_F(DialTest, EachAnswerLeadsWhereItShould) {
       {"ringing, then answered", "5551234", {{"RINGING", 1}, {"VCON", 3}}, 5, kNothing,
        "RINGING! Pick up phone & press a key", -1, {kDial, "\r"}},
       {"ringing, then busy", "5551234", {{"RINGING", 1}, {"BUSY", 3}}, 7, kNothing, kBusy, 0, {kDial}},
+      {"ringing and busy in one answer", "5551234", {{"RINGING", 1}, {"BUSY", 1}}, 5, kNothing, kBusy, 0, {kDial}},
       {"ringing, then no answer", "5551234", {{"RINGING", 1}, {"NO ANSWER", 3}}, 7, kNothing, kBusy, 0, {kDial}},
       {"an echo holding NO", "555-NO", {}, 3, kNothing, kBusy, 0, {"ATDT555-NO\r"}},
   };

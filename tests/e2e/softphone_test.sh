@@ -1,0 +1,181 @@
+#!/bin/bash
+# End-to-end check of dialing through a softphone: two real baresip
+# instances on 127.0.0.1 (SIP over UDP on free ports, no registrar: the
+# caller's account has the callee as its outbound proxy; audio from the
+# ausine and aufile modules, so no sound device; ctrl_tcp on free loopback
+# ports), tx66 on the first (TELOXCOM1=baresip:127.0.0.1:PORT), and the
+# second driven as the far end through its own ctrl_tcp. The far end rejects
+# twice with 486 (busy, the countdown, two redials), then answers (the call
+# timer, LOG into TELOX.LOG); HANGUP in the main menu ends the call at the far
+# end; then the far end rings without answering (RINGING!); then the far end
+# calls tx66's softphone (Call from ... with the entry's name). First of all,
+# no softphone at the address is no modem.
+# Arguments (from CTest): $1 the tx66 binary, $2 modemsim, $3 the source dir.
+set -u
+export LC_ALL=C.UTF-8
+
+. "$(dirname "$0")/lib.sh"
+use_tmux
+command -v baresip >/dev/null 2>&1 || skip "baresip is not installed (Debian package baresip-core)"
+modules=$(dirname "$(readlink -f "$(command -v baresip)")")/../lib/baresip/modules
+[ -d "$modules" ] || modules=/usr/lib/baresip/modules
+for m in ctrl_tcp menu account ausine aufile l16; do
+  [ -e "$modules/$m.so" ] || skip "baresip's module $m is not installed"
+done
+wait_seconds=10
+cp "$src"/demo/*.DIR "$src"/demo/TELOX.CFG "$work"/
+keys() { T send-keys -t "$session" "$@"; sleep 0.3; }
+
+# A port number that nothing listens on over TCP now (UDP is found out when
+# baresip binds it: a failed start is tried again on other ports).
+free_port() {
+  local p
+  while :; do
+    p=$((20000 + RANDOM % 30000))
+    (exec 9<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
+  done
+}
+
+# A baresip in $work/NAME with the account line, SIP on port SIP (and SIP+1
+# for its TLS), ctrl_tcp on CTRL; true when its ctrl_tcp answers.
+start_baresip() { # name sip ctrl account
+  local dir="$work/$1" pid
+  mkdir -p "$dir"
+  cat >"$dir/config" <<CONF
+sip_listen 127.0.0.1:$2
+net_interface 127.0.0.1
+module_path $modules
+module l16.so
+module ausine.so
+module aufile.so
+module account.so
+module menu.so
+module ctrl_tcp.so
+ctrl_tcp_listen 127.0.0.1:$3
+audio_player aufile,/dev/null
+audio_alert aufile,/dev/null
+audio_source ausine,440
+CONF
+  echo "$4" >"$dir/accounts"
+  : >"$dir/contacts"
+  baresip -f "$dir" </dev/null >"$dir/log" 2>&1 &
+  pid=$!
+  e2e_pids+=("$pid")
+  poll 50 port_open "$3" && kill -0 "$pid" 2>/dev/null
+}
+port_open() { (exec 9<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# The far end's SIP user is the number tx66 dials for Acme Plumbing
+# (A555-0101, prefix A "9,"), so that its calls reach it; tx66's softphone
+# sends every call to the far end (outbound), and the far end calls it back
+# directly.
+started=
+for _ in 1 2 3 4 5; do
+  sipA=$(free_port) sipB=$(free_port) ctlA=$(free_port) ctlB=$(free_port)
+  [ $((sipA - sipB)) -ge -2 ] && [ $((sipA - sipB)) -le 2 ] && continue
+  if start_baresip far "$sipB" "$ctlB" "<sip:95550101@127.0.0.1:$sipB>;regint=0" &&
+    start_baresip near "$sipA" "$ctlA" "<sip:tx66@127.0.0.1:$sipA>;regint=0;outbound=\"sip:127.0.0.1:$sipB\""; then
+    started=yes
+    break
+  fi
+  for p in "${e2e_pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+  e2e_pids=()
+done
+[ -n "$started" ] || abort "baresip did not start: $(tail -3 "$work/far/log" "$work/near/log")"
+
+# The far end's control connection: its events collect in $work/far.events.
+exec 3<>"/dev/tcp/127.0.0.1/$ctlB"
+cat <&3 >"$work/far.events" &
+e2e_pids+=($!)
+token=0
+far() { # command [params]
+  local json
+  token=$((token + 1))
+  json="{\"command\":\"$1\",\"params\":\"${2:-}\",\"token\":\"t$token\"}"
+  printf '%d:%s,' "${#json}" "$json" >&3
+}
+events() { grep -o "\"type\":\"$1\"" "$work/far.events" | wc -l; }  # how many of a type
+has_events() { [ "$(events "$1")" -ge "$2" ]; }
+expect_events() { # what, type, count
+  if poll 100 has_events "$2" "$3"; then ok; else fail "$1: the far end saw $(events "$2") $2, expected $3"; fi
+}
+
+# --- no softphone at the address: a directory only ---
+new_shell e2e
+T send-keys -t e2e "clear; cd $work && env TELOXCOM1=baresip:127.0.0.1:$(free_port) TELOXCOM2=/nonexistent $tx66 DEMO; echo EXIT-STATUS \$?" Enter
+expect_screen "no softphone" "No modem connected..Program can be used as a phone directory only"
+sleep 2.5
+keys End
+keys Enter
+expect_screen "quit" "EXIT-STATUS 0"
+
+# --- tx66 on the softphone ---
+T send-keys -t e2e "clear; env TELOXCOM1=baresip:127.0.0.1:$ctlA $tx66 DEMO; echo EXIT-STATUS \$?" Enter
+expect_screen "main menu" "Select a Function"
+keys Enter  # SELECT A NUMBER
+expect_screen "directory list" "Abbott, Helen"
+keys Down
+keys Enter
+expect_screen "selected" "Name:  Acme Plumbing"
+keys Escape
+keys Enter  # DIAL SELECTED NUMBER
+expect_screen "dialing" "D I A L I N G - Try #1"
+
+# Busy twice: the far end rejects, the countdown runs, the number is dialled again.
+for try in 1 2; do
+  expect_events "try $try reaches the far end" CALL_INCOMING "$try"
+  far hangup 486
+  expect_screen "try $try: busy" "Line is busy or modem timed out"
+  expect_screen "try $try: the countdown" "Delay until re-dial:"
+  expect_screen "the redial" "D I A L I N G - Try #$((try + 1))"
+done
+
+# Answered: the call is the user's; the timer runs and LOG logs it.
+expect_events "try 3 reaches the far end" CALL_INCOMING 3
+far accept
+expect_screen "the answer starts the timer" "TIMING CALL  ESC or MOUSE BUTTON to STOP"
+expect_screen "the timer's panel" "Phone: 9,555-0101"
+expect_events "the far end has the call" CALL_ESTABLISHED 1
+sleep 1.5
+keys Escape
+expect_screen "the timer menu" "STOP-TIMING LOG QUIT"
+keys L
+keys Enter
+expect_screen "back in the main menu" "Select a Function"
+if grep -q "Acme Plumbing" "$work/TELOX.LOG" && grep -q "9,555-0101" "$work/TELOX.LOG"; then
+  ok
+else
+  fail "TELOX.LOG does not hold the call: $(cat "$work/TELOX.LOG" 2>/dev/null)"
+fi
+expect_eq "the call is still up" "$(events CALL_CLOSED)" 2
+
+# HANGUP in the main menu ends the call at the far end.
+keys Home
+keys Down
+keys Enter  # HANGUP
+expect_events "HANGUP ends the call" CALL_CLOSED 3
+
+# The far end rings without answering.
+keys Home
+keys Enter  # DIAL SELECTED NUMBER
+expect_events "the fourth call reaches the far end" CALL_INCOMING 4
+expect_screen "ringing" "RINGING! Pick up phone & press a key"
+keys x
+expect_screen "a key: back to the main menu" "Select a Function"
+expect_eq "the key leaves the call to the phone" "$(events CALL_CLOSED)" 3
+keys Home
+keys Down
+keys Enter  # HANGUP
+expect_events "HANGUP ends the ringing call" CALL_CLOSED 4
+
+# The far end calls tx66's softphone: the caller's entry on the status line.
+far dial "sip:tx66@127.0.0.1:$sipA"
+expect_screen "who is calling" "Call from Acme Plumbing 9,555-0101"
+far hangup
+expect_events "the far end's call ends" CALL_CLOSED 5
+
+keys End
+keys Enter
+expect_screen "quit" "EXIT-STATUS 0"
+exec 3>&-
+finish
