@@ -16,85 +16,20 @@ export LC_ALL=C.UTF-8
 
 . "$(dirname "$0")/lib.sh"
 use_tmux
-command -v baresip >/dev/null 2>&1 || skip "baresip is not installed (Debian package baresip-core)"
-modules=$(dirname "$(readlink -f "$(command -v baresip)")")/../lib/baresip/modules
-[ -d "$modules" ] || modules=/usr/lib/baresip/modules
-for m in ctrl_tcp menu account ausine aufile l16; do
-  [ -e "$modules/$m.so" ] || skip "baresip's module $m is not installed"
-done
+. "$(dirname "$0")/baresip.sh"
+missing=$(baresip_missing)
+[ -z "$missing" ] || skip "$missing"
 wait_seconds=10
 cp "$src"/demo/*.DIR "$src"/demo/TELOX.CFG "$work"/
 keys() { T send-keys -t "$session" "$@"; sleep 0.3; }
-
-# A port number that nothing listens on over TCP now (UDP is found out when
-# baresip binds it: a failed start is tried again on other ports).
-free_port() {
-  local p
-  while :; do
-    p=$((20000 + RANDOM % 30000))
-    (exec 9<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
-  done
-}
-
-# A baresip in $work/NAME with the account line, SIP on port SIP (and SIP+1
-# for its TLS), ctrl_tcp on CTRL; true when its ctrl_tcp answers.
-start_baresip() { # name sip ctrl account
-  local dir="$work/$1" pid
-  mkdir -p "$dir"
-  cat >"$dir/config" <<CONF
-sip_listen 127.0.0.1:$2
-net_interface 127.0.0.1
-module_path $modules
-module l16.so
-module ausine.so
-module aufile.so
-module account.so
-module menu.so
-module ctrl_tcp.so
-ctrl_tcp_listen 127.0.0.1:$3
-audio_player aufile,/dev/null
-audio_alert aufile,/dev/null
-audio_source ausine,440
-CONF
-  echo "$4" >"$dir/accounts"
-  : >"$dir/contacts"
-  baresip -f "$dir" </dev/null >"$dir/log" 2>&1 &
-  pid=$!
-  e2e_pids+=("$pid")
-  poll 50 port_open "$3" && kill -0 "$pid" 2>/dev/null
-}
-port_open() { (exec 9<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 # The far end's SIP user is the number tx66 dials for Acme Plumbing
 # (A555-0101, prefix A "9,"), so that its calls reach it; tx66's softphone
 # sends every call to the far end (outbound), and the far end calls it back
 # directly.
-started=
-for _ in 1 2 3 4 5; do
-  sipA=$(free_port) sipB=$(free_port) ctlA=$(free_port) ctlB=$(free_port)
-  [ $((sipA - sipB)) -ge -2 ] && [ $((sipA - sipB)) -le 2 ] && continue
-  if start_baresip far "$sipB" "$ctlB" "<sip:95550101@127.0.0.1:$sipB>;regint=0" &&
-    start_baresip near "$sipA" "$ctlA" "<sip:tx66@127.0.0.1:$sipA>;regint=0;outbound=\"sip:127.0.0.1:$sipB\""; then
-    started=yes
-    break
-  fi
-  for p in "${e2e_pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-  e2e_pids=()
-done
-[ -n "$started" ] || abort "baresip did not start: $(tail -3 "$work/far/log" "$work/near/log")"
+start_baresip_pair "<sip:95550101@127.0.0.1:%s>;regint=0" "<sip:tx66@127.0.0.1:%s>;regint=0"
 
-# The far end's control connection: its events collect in $work/far.events.
-exec 3<>"/dev/tcp/127.0.0.1/$ctlB"
-cat <&3 >"$work/far.events" &
-e2e_pids+=($!)
-token=0
-far() { # command [params]
-  local json
-  token=$((token + 1))
-  json="{\"command\":\"$1\",\"params\":\"${2:-}\",\"token\":\"t$token\"}"
-  printf '%d:%s,' "${#json}" "$json" >&3
-}
-events() { grep -o "\"type\":\"$1\"" "$work/far.events" | wc -l; }  # how many of a type
+far_control
 has_events() { [ "$(events "$1")" -ge "$2" ]; }
 expect_events() { # what, type, count
   if poll 100 has_events "$2" "$3"; then ok; else fail "$1: the far end saw $(events "$2") $2, expected $3"; fi
