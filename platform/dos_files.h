@@ -318,5 +318,14 @@ int16_t DosErrorFromErrno(int e, bool lastComponent = true);
 // host's table of locks; an empty holder when it cannot be told.
 LockHolder HolderOfLock(int fd);
 
+// Whether the host file `path` may be replaced whole by what a program
+// writes: 0 when it is a plain file (a symbolic link followed) or does not
+// exist yet (or cannot be looked at: the write then says why); else 75 with
+// `reason` telling what it is: "a folder", "a FIFO", "a device", "a socket",
+// "a link to nothing", "a loop of links". Every writer that puts a file in place whole checks
+// its target with this before it reads or writes anything, so that no device,
+// FIFO or folder ever becomes a plain file.
+int CheckOutputTarget(const std::string& path, std::string& reason);
+
 // True when a file name matches a DOS wildcard pattern (case-insensitive).
 bool DosWildcardMatch(const std::string& pattern, const std::string& name);

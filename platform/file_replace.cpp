@@ -24,16 +24,40 @@ using namespace hostpath;
 
 namespace {
 
+// What a file that is not a plain file is, for the reason of a refusal.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a plain file";
+}
+
 // A file that a replacement may write: a plain file this process may write.
 // Answers 0, 75 for anything else than a plain file, or the error of the
 // check (70 for a read-only file or medium).
-int CheckReplaceable(const std::string& path, const struct stat& st) {
-  if (!S_ISREG(st.st_mode)) return err::PathFileAccessError;
+int CheckReplaceable(const std::string& path) {
+  std::string reason;
+  if (int e = CheckOutputTarget(path, reason)) return e;
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return DosErrorFromErrno(errno);
   return err::None;
 }
 
 }  // namespace
+
+int CheckOutputTarget(const std::string& path, std::string& reason) {
+  struct stat st;
+  // A file that cannot be looked at is left to the write, which reports why.
+  if (::lstat(path.c_str(), &st) != 0) return err::None;
+  if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ELOOP) return err::None;
+    reason = errno == ENOENT ? "a link to nothing" : "a loop of links";
+    return err::PathFileAccessError;
+  }
+  if (S_ISREG(st.st_mode)) return err::None;
+  reason = KindOf(st.st_mode);
+  return err::PathFileAccessError;
+}
 
 int DosFiles::WriteTemporary(const std::string& file, const std::string& contents, const struct stat* old,
                              std::string& temp) {
@@ -98,7 +122,7 @@ int DosFiles::ReplaceFile(const std::string& dosName, const std::string& content
   struct stat old;
   const bool hadOld = exists && ::stat(path.c_str(), &old) == 0;
   if (hadOld)
-    if (int e = CheckReplaceable(path, old)) return e;
+    if (int e = CheckReplaceable(path)) return e;
 
   std::string backup;
   if (hadOld && !backupExtension.empty()) {
@@ -124,7 +148,7 @@ int DosFiles::ReplaceWithFile(const std::string& dosName, const std::string& new
   const bool hadOld = exists && ::stat(path.c_str(), &old) == 0;
   std::string backup;
   if (hadOld) {
-    if (int e = CheckReplaceable(path, old)) return e;
+    if (int e = CheckReplaceable(path)) return e;
     bool backupExists = false;
     if (!backupExtension.empty())
       if (int e = SiblingPath(dosName, backupExtension, backup, backupExists)) return e;

@@ -22,6 +22,7 @@
 #include "formats/text.h"
 #include "formats/version.h"
 #include "platform/file_lock.h"
+#include "platform/host_paths.h"
 #include "txport/charset.h"
 #include "txport/csv.h"
 #include "txport/directory_io.h"
@@ -40,12 +41,12 @@ constexpr int MostEntries = 32766;  // the largest directory tx66 loads
 constexpr size_t MostMessages = 100;
 
 const char* const Usage =
-    "usage: txport export DIRECTORY [-f vcard|vcard4|vdir|csv] [-o FILE|FOLDER] [--sort N]\n"
+    "usage: txport export DIRECTORY [-f vcard|vcard4|vdir|csv] [-o FILE|FOLDER] [--force] [--sort N]\n"
     "                     [--prefixes TELOX.CFG]\n"
     "       txport import FILE|FOLDER... -d DIRECTORY [--size N] [-f vcard|csv] [--no-header]\n"
     "                     [--map FIELD=COLUMN,...] [--note-from org,email,url,bday,title,tel]\n"
     "                     [--charset CHARSET] [--prefixes TELOX.CFG] [--keep-duplicates] [--dry-run]\n"
-    "       txport log TELOX.LOG [--from mmddyyyy] [--to mmddyyyy] [--totals] [-o FILE]\n"
+    "       txport log TELOX.LOG [--from mmddyyyy] [--to mmddyyyy] [--totals] [-o FILE] [--force]\n"
     "       txport sync DIRECTORY FOLDER [--size N]\n"
     "       txport --help | --version\n";
 
@@ -61,6 +62,8 @@ const char* const Help =
     "  -f csv           Name,Address1,Address2,Address3,Phone,Stored phone,Note\n"
     "  --prefixes CFG   the prefixes A to J from this TELOX.CFG (else the one beside\n"
     "                   the directory file)\n"
+    "  -o FILE          a plain file (or none yet), never an input; \"-\" is standard\n"
+    "                   output. The old file stays as NAME.BAK unless --force.\n"
     "  Each card has a UID derived from the name and the entry's place among the\n"
     "  entries of that name (the same on every export); TEL is the number as tx66\n"
     "  dials it, X-TELOX-PHONE the number as stored when the prefixes change it.\n"
@@ -93,7 +96,8 @@ const char* const Help =
     "  --size N         the most entries the directory may hold (default 500)\n"
     "\n"
     "Exit status: 0 done, 1 an error (a message names the file and line), 2 a wrong\n"
-    "command line, 75 the directory is in use by a tx66 (sync: try again later).\n"
+    "command line or an -o that is not a plain file or is an input, 75 the directory\n"
+    "(or the -o file) is in use by a tx66 (sync: try again later).\n"
     "See txport(1).\n";
 
 struct UsageError {
@@ -212,11 +216,24 @@ int Fail(std::ostream& err, const std::string& error) {
   return ExitError;
 }
 
-// Writes a result to -o FILE or to `out`.
-bool Emit(const Words& w, const std::string& text, std::ostream& out, std::ostream& err) {
-  if (w.Has("output") && w.Get("output") != "-") {
-    std::string error;
-    if (WriteOutputFile(w.Get("output"), text, error)) return true;
+// True when the command writes to -o FILE rather than standard output.
+bool ToFile(const Words& w) { return w.Has("output") && w.Get("output") != "-"; }
+
+// Opens -o FILE before the command reads anything, with the command's inputs
+// (which it may not be). Answers ExitOk, or the status of the refusal with its
+// message given.
+int OpenOutput(const Words& w, std::vector<std::string> inputs, OutputFile& file, std::ostream& err) {
+  std::string error;
+  const int status = file.Open(w.Get("output"), {std::move(inputs), w.Has("force")}, error);
+  if (status != ExitOk) Fail(err, error);
+  return status;
+}
+
+// Writes a result to the -o file (when open) or to `out`.
+bool Emit(const std::string& text, OutputFile& file, std::ostream& out, std::ostream& err) {
+  std::string error;
+  if (file.IsOpen()) {
+    if (file.Write(text, error) && file.Commit(error)) return true;
     Fail(err, error);
     return false;
   }
@@ -229,6 +246,11 @@ bool Emit(const Words& w, const std::string& text, std::ostream& out, std::ostre
 
 // --- export ---
 
+// The TELOX.CFG beside a directory file, whose prefixes an export reads.
+std::string ConfigBeside(const DirectoryFiles& dir) {
+  return hostpath::Join(hostpath::Parent(dir.Path()), "TELOX.CFG");
+}
+
 // Where an export goes: standard output, or a file put in place when it is
 // complete; written in pieces of about PieceBytes.
 class ExportOutput {
@@ -236,12 +258,13 @@ class ExportOutput {
   static constexpr size_t PieceBytes = 1 << 16;
   ExportOutput(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
-  bool Open(const Words& w) {
-    toFile_ = w.Has("output") && w.Get("output") != "-";
-    std::string error;
-    if (toFile_ && !file_.Open(w.Get("output"), error)) return Fail(error);
+  // Opens -o FILE (see OpenOutput); answers its status.
+  int Open(const Words& w, std::vector<std::string> inputs) {
+    toFile_ = ToFile(w);
+    if (toFile_)
+      if (const int status = OpenOutput(w, std::move(inputs), file_, err_)) return status;
     piece_.reserve(PieceBytes + PieceBytes / 4);
-    return true;
+    return ExitOk;
   }
   std::string& Piece() { return piece_; }
   // Writes the piece when it is full (or at the end).
@@ -278,16 +301,27 @@ class ExportOutput {
 };
 
 int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const Words w = ParseWords(args, {"format", "output", "sort", "prefixes"}, {});
+  const Words w = ParseWords(args, {"format", "output", "sort", "prefixes"}, {"force"});
   if (w.operands.size() != 1) throw UsageError{"export takes one directory file"};
   const Format format = FormatOption(w, Format::Vcard, true);
   const int sortType = IntegerOption(w, "sort", sortorder::Unsorted, sortorder::Highest, sortorder::Unsorted);
-  if (format == Format::Vdir && (!w.Has("output") || w.Get("output") == "-")) {
+  if (format == Format::Vdir && !ToFile(w)) {
     throw UsageError{"-f vdir needs the folder: -o FOLDER"};
   }
 
   DirectoryFiles dir(w.operands[0]);
   std::string error;
+  CardFolder folder;
+  ExportOutput output(out, err);
+  // The output first: nothing is read before it is known to be writable.
+  if (format == Format::Vdir) {
+    if (const int status = folder.Open(w.Get("output"), error)) {
+      Fail(err, error);
+      return status;
+    }
+  } else if (const int status = output.Open(w, {w.operands[0], w.Has("prefixes") ? w.Get("prefixes") : ConfigBeside(dir)})) {
+    return status;
+  }
   PrefixTexts prefixes;
   if (w.Has("prefixes")) {
     if (!ReadPrefixes(w.Get("prefixes"), prefixes, error)) return Fail(err, error);
@@ -300,8 +334,6 @@ int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream
   CardOptions card;
   card.version = format == Format::Vcard4 ? VcardVersion::V4 : VcardVersion::V3;
   EntryUids uids;
-  CardFolder folder;
-  ExportOutput output(out, err);
   std::string cardText;
   int place = 0;
   bool ok = true;
@@ -324,11 +356,6 @@ int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream
     ok = output.Flush();
   };
 
-  if (format == Format::Vdir) {
-    if (!folder.Open(w.Get("output"), error)) return Fail(err, error);
-  } else if (!output.Open(w)) {
-    return ExitError;
-  }
   if (format == Format::Csv) output.Piece() += DirectoryCsvHeader();
 
   if (!sortorder::Sorts(sortType)) {
@@ -637,7 +664,8 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
   if (dryRun) {
     std::string text = DirectoryCsvHeader();
     for (const DirectoryRecord& r : shown) text += DirectoryCsvRow(r, prefixes);
-    if (!Emit(w, text, out, err)) return ExitError;
+    OutputFile standardOutput;  // a dry run prints its entries
+    if (!Emit(text, standardOutput, out, err)) return ExitError;
     err << "txport: would add " << Entries(entries.Added()) << " to " << TerminalSafe(dir.Path()) << ", " << total << " in all\n";
     return ExitOk;
   }
@@ -661,7 +689,7 @@ std::string DateOption(const Words& w, const std::string& name) {
 }
 
 int Log(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const Words w = ParseWords(args, {"from", "to", "output"}, {"totals"});
+  const Words w = ParseWords(args, {"from", "to", "output"}, {"totals", "force"});
   if (w.operands.size() != 1) throw UsageError{"log takes one log file"};
   LogOptions o;
   o.from = DateOption(w, "from");
@@ -670,12 +698,15 @@ int Log(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (!o.from.empty() && !o.to.empty() && calllog::DateKey(o.from) > calllog::DateKey(o.to)) {
     throw UsageError{"FROM date is later than TO date"};
   }
+  OutputFile file;
+  if (ToFile(w))
+    if (const int status = OpenOutput(w, {w.operands[0]}, file, err)) return status;
   std::string error, csv;
   Messages skipped;
   const bool ok = LogFileToCsv(w.operands[0], o, csv, skipped, error);
   Report(err, skipped);
   if (!ok) return error.empty() ? ExitError : Fail(err, error);
-  return Emit(w, csv, out, err) ? ExitOk : ExitError;
+  return Emit(csv, file, out, err) ? ExitOk : ExitError;
 }
 
 // --- sync ---

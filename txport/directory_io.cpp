@@ -199,13 +199,4 @@ bool ReadPrefixes(const std::string& path, PrefixTexts& prefixes, std::string& e
   return true;
 }
 
-bool WriteOutputFile(const std::string& path, const std::string& contents, std::string& error) {
-  DosFiles files;
-  std::string host;
-  int e = files.Resolve(path, host);
-  if (!e) e = files.ReplaceFile(host, contents);
-  if (e) error = Failed(path, "cannot write", e);
-  return e == err::None;
-}
-
 }  // namespace txport

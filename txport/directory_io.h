@@ -79,8 +79,4 @@ class DirectoryFiles {
 // cannot be read.
 bool ReadPrefixes(const std::string& path, PrefixTexts& prefixes, std::string& error);
 
-// Writes an output file whole and safely (a temporary file renamed into its
-// place). False with a message naming the file.
-bool WriteOutputFile(const std::string& path, const std::string& contents, std::string& error);
-
 }  // namespace txport

@@ -11,6 +11,10 @@
 
 #include "platform/dos_files.h"
 #include "platform/errors.h"
+#include "platform/file_lock.h"
+#include "platform/host_paths.h"
+#include "platform/temporaries.h"
+#include "txport/cli.h"
 
 namespace txport {
 namespace {
@@ -59,40 +63,95 @@ bool SameFile(int dirFd, const std::string& name, std::string_view bytes) {
   return same;
 }
 
-std::string TempNameOf(const std::string& uid) { return "." + uid + CardExtension + ".tmp" + std::to_string(::getpid()); }
+std::string TempNameOf(const std::string& uid) { return temporaries::NameFor(uid + CardExtension); }
+
+// The extension of the old file kept when an output replaces it.
+const char* const BackupExtension = "BAK";
+// How many temporary names of its own a writer tries in a folder.
+constexpr int MostTemporaries = 100;
+
+// True when both host paths name one file (links followed).
+bool SameHostFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && hostpath::SameFile(sa, sb);
+}
+
+// The NAME.BAK that keeps the file at the host path `target` (a link
+// followed) when it is replaced.
+std::string BackupOf(const std::string& target) {
+  const std::string file = hostpath::FollowLink(target);
+  const std::string dir = hostpath::Parent(file);
+  const std::string name = hostpath::SplitExtension(hostpath::Leaf(file)).first + "." + BackupExtension;
+  std::string match;
+  hostpath::FindNoCase(dir, name, match);
+  return hostpath::Join(dir, match.empty() ? name : match);
+}
+
+// Removes the temporaries of dead writers from the folder `dir`.
+void RemoveDeadTemporaries(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  temporaries::RemoveDead(fd);
+  ::close(fd);
+}
 
 }  // namespace
 
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    ::unlink(temp_.c_str());
-  }
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
-bool OutputFile::Open(const std::string& path, std::string& error) {
+int OutputFile::Open(const std::string& path, const OutputRules& rules, std::string& error) {
   name_ = path;
-  DosFiles files;
-  if (int e = files.Resolve(path, path_)) {
+  force_ = rules.force;
+  if (int e = files_.Resolve(path, path_)) {
     error = Failed(path, "cannot write", e);
-    return false;
+    return ExitError;
   }
-  struct stat st;
-  if (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    error = path + ": cannot write: it is a folder";
-    return false;
+  std::string kind;
+  if (CheckOutputTarget(path_, kind) != err::None) {
+    error = path + ": cannot write: it is " + kind + ", not a plain file";
+    return ExitUsage;
   }
-  const size_t sep = path_.find_last_of('/');
-  const std::string folder = sep == std::string::npos ? std::string() : path_.substr(0, sep + 1);
-  const std::string leaf = sep == std::string::npos ? path_ : path_.substr(sep + 1);
-  temp_ = folder + "." + leaf + ".tmp" + std::to_string(::getpid());
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const bool exists = ::access(path_.c_str(), F_OK) == 0;
+  const std::string backup = exists && !force_ ? BackupOf(path_) : std::string();
+  for (const std::string& input : rules.inputs) {
+    std::string inputPath;
+    if (input == "-" || files_.Resolve(input, inputPath) != err::None) continue;
+    if (SameHostFile(path_, inputPath)) {
+      error = path + ": cannot write: it is the input " + input;
+      return ExitUsage;
+    }
+    if (!backup.empty() && SameHostFile(backup, inputPath)) {
+      error = path + ": cannot write: its backup " + hostpath::Leaf(backup) + " would replace the input " + input +
+              " (--force replaces it without a backup)";
+      return ExitUsage;
+    }
+  }
+  // An unreadable file cannot be locked, and its write is refused later.
+  std::string message;
+  if (exists && ::access(path_.c_str(), R_OK) == 0 &&
+      LockForChange(files_, path_, path, message) == err::PermissionDenied) {
+    error = message + "; nothing was written";
+    return ExitInUse;
+  }
+  const std::string target = hostpath::FollowLink(path_);
+  const std::string folder = hostpath::Parent(target);
+  RemoveDeadTemporaries(folder);
+  for (int n = 0; fd_ < 0 && n < MostTemporaries; ++n) {
+    temp_ = hostpath::Join(folder, temporaries::NameFor(hostpath::Leaf(target), n));
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
   if (fd_ < 0) {
     error = FailedErrno(path, "cannot write");
-    return false;
+    temp_.clear();
+    return ExitError;
   }
+  struct stat st;
   if (::stat(path_.c_str(), &st) == 0) ::fchmod(fd_, st.st_mode & 07777);  // keep the old file's permissions
-  return true;
+  return ExitOk;
 }
 
 bool OutputFile::Write(std::string_view bytes, std::string& error) {
@@ -109,20 +168,13 @@ bool OutputFile::Commit(std::string& error) {
     ok = false;
   }
   fd_ = -1;
-  if (ok && ::rename(temp_.c_str(), path_.c_str()) != 0) {
-    error = FailedErrno(name_, "cannot replace");
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(temp_.c_str());
-    return false;
-  }
-  DosFiles files;
-  if (int e = files.SyncDirectoryOf(path_)) {
-    error = Failed(name_, "written, but its folder could not be synced", e);
-    return false;
-  }
-  return true;
+  if (!ok) return false;
+  bool replaced = false;
+  const int e = files_.ReplaceWithFile(path_, temp_, force_ ? "" : BackupExtension, replaced);
+  if (replaced) temp_.clear();
+  if (e == err::None) return true;
+  error = replaced ? Failed(name_, "written, but its folder could not be synced", e) : Failed(name_, "cannot replace", e);
+  return false;
 }
 
 CardFolder::~CardFolder() {
@@ -133,23 +185,29 @@ CardFolder::~CardFolder() {
   ::close(dirFd_);
 }
 
-bool CardFolder::Open(const std::string& folder, std::string& error) {
+int CardFolder::Open(const std::string& folder, std::string& error) {
   name_ = folder;
   DosFiles files;
   if (int e = files.Resolve(folder, path_)) {
     error = Failed(folder, "cannot write", e);
-    return false;
+    return ExitError;
+  }
+  struct stat st;
+  if (::lstat(path_.c_str(), &st) == 0 && (::stat(path_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    error = folder + ": cannot write: not a folder";
+    return ExitUsage;
   }
   if (::mkdir(path_.c_str(), 0777) != 0 && errno != EEXIST) {
     error = FailedErrno(folder, "cannot make the folder");
-    return false;
+    return ExitError;
   }
   dirFd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd_ < 0) {
-    error = errno == ENOTDIR ? folder + ": cannot write: not a folder" : FailedErrno(folder, "cannot write");
-    return false;
+    error = FailedErrno(folder, "cannot write");
+    return ExitError;
   }
-  return true;
+  temporaries::RemoveDead(dirFd_);
+  return ExitOk;
 }
 
 bool CardFolder::Put(const std::string& uid, std::string_view card, std::string& error) {

@@ -7,7 +7,7 @@
 // program takes it again when it is continued.
 #include "platform/linux/linux_machine.h"
 
-#include "platform/linux/printer.h"
+#include "platform/linux/child_process.h"
 #include "platform/linux/serial_port.h"
 #include "platform/linux/softphone_port.h"
 
@@ -88,10 +88,11 @@ void OnStop(int) {
 // A signal that ends the program (Ctrl-C among them): hand the terminal back,
 // hang up the modem, release the port, then end as the signal would have (the
 // handler was reset to the default on entry), so Ctrl-C ends with status 130.
-// A print command that runs ends with the program.
+// A command that runs (a print command) ends with the program; its watcher
+// kills what is left of its group once the program has gone.
 void OnEndingSignal(int sig) {
   Display::EmergencyRestore();
-  LinuxPrinter::EndRunningCommand();
+  ChildProcess::SignalAllGroups();
   LinuxSerialPort::HangUpAll();
   SoftphonePort::HangUpDialling();
   LinuxSerialPort::ReleaseAllLocks();
@@ -100,7 +101,7 @@ void OnEndingSignal(int sig) {
 
 void OnTerminate() {
   Display::CloseOpen();
-  LinuxPrinter::EndRunningCommand();
+  ChildProcess::SignalAllGroups();
   LinuxSerialPort::HangUpAll();
   SoftphonePort::HangUpDialling();
   LinuxSerialPort::ReleaseAllLocks();

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_files.h"
 #include "platform/errors.h"
 #include "platform/linux/pdf_render.h"
 #include "platform/linux/printer.h"
@@ -240,9 +241,9 @@ int PdfPrinter::EndJob() {
 int PdfPrinter::ToFile(const std::string& pdf) {
   const bool numbered = NumberedPath(where_, 0) != NumberedPath(where_, 1);
   const std::string target = numbered ? NumberedPath(where_, nextNumber_) : FileNamed(NumberedPath(where_, 0));
-  // Only a file is replaced, never a device or a folder.
-  struct stat st {};
-  if (!numbered && ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  // Only a file is replaced, never a device, a folder or a link to nothing.
+  std::string kind;
+  if (!numbered && CheckOutputTarget(target, kind) != 0) {
     reason_ = "Not a plain file: " + target;
     return err::DeviceFault;
   }

@@ -12,12 +12,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -40,8 +37,6 @@ constexpr std::string_view kCommandMark = "|";
 constexpr std::string_view kSpooler = "lp-text";
 // The spooler's option for 17 characters per inch, the condensed print.
 constexpr const char* kCondensedOption = "cpi=17";
-// How long a command that was asked to end is given before it is killed.
-constexpr double kEndGrace = 0.3;
 // The longest sleep between two looks at a command that runs: its end does
 // not wake a poll() on its pipes.
 constexpr double kCommandStep = 0.02;
@@ -50,9 +45,6 @@ constexpr double kCommandStep = 0.02;
 constexpr size_t kMostQueued = 1 << 20;
 // The first line of a command's errors is kept up to this length.
 constexpr size_t kReasonLength = 160;
-
-// The process group of the command that runs, for the signal handlers.
-std::atomic<pid_t> runningGroup{0};
 
 double SteadyNow() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -89,27 +81,6 @@ void CloseFd(int& fd) {
 
 int PollMs(double seconds) { return static_cast<int>(std::ceil(std::max(seconds, 0.0) * 1000)); }
 
-// The child's side: its own process group (so that keys at the terminal do
-// not reach it and the whole job can be ended), ended with the program even
-// when that is killed, the job on standard input, output discarded, errors to
-// the program, no other descriptor of the program, the signals as a fresh
-// program has them.
-[[noreturn]] void StartChild(int input, int errors, pid_t parent, std::vector<char*>& argv) {
-  setpgid(0, 0);
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != parent) _exit(127);  // the program has gone already
-  dup2(input, STDIN_FILENO);
-  const int null = ::open("/dev/null", O_WRONLY);
-  if (null >= 0) dup2(null, STDOUT_FILENO);
-  dup2(errors, STDERR_FILENO);
-  close_range(3, ~0U, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  signal(SIGPIPE, SIG_DFL);
-  execvp(argv[0], argv.data());
-  _exit(127);
-}
 }  // namespace
 
 bool HoldsPrintable(const std::string& job) {
@@ -159,11 +130,6 @@ LinuxPrinter::LinuxPrinter(std::string target, double timeoutSeconds) : timeout_
 
 LinuxPrinter::~LinuxPrinter() { ResetJob(); }
 
-void LinuxPrinter::EndRunningCommand() {
-  const pid_t group = runningGroup.load();
-  if (group > 0) kill(-group, SIGTERM);
-}
-
 const char* LinuxPrinter::Who() const { return kind_ == Kind::Spooler ? "lp" : "command"; }
 
 std::string LinuxPrinter::TimeoutText() const {
@@ -199,9 +165,6 @@ int LinuxPrinter::StartCommand() {
     if (!queue_.empty()) args.insert(args.end(), {"-d", queue_});
     if (condensed_) args.insert(args.end(), {"-o", kCondensedOption});
   }
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
   int input[2], errors[2];
   if (pipe2(input, O_CLOEXEC) != 0) return Fail(err::DeviceFault, ErrnoReason(errno, Who()));
   if (pipe2(errors, O_CLOEXEC) != 0) {
@@ -210,20 +173,14 @@ int LinuxPrinter::StartCommand() {
     ::close(input[1]);
     return Fail(err::DeviceFault, ErrnoReason(e, Who()));
   }
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) StartChild(input[0], errors[1], parent, argv);
-  const int forkError = errno;
+  const int e = child_.Start(args, {.input = input[0], .output = -1, .errors = errors[1]});
   ::close(errors[1]);
-  if (pid < 0) {
+  if (e != 0) {
     ::close(input[0]);
     ::close(input[1]);
     ::close(errors[0]);
-    return Fail(err::DeviceFault, ErrnoReason(forkError, Who()));
+    return Fail(err::DeviceFault, ErrnoReason(e, Who()));
   }
-  setpgid(pid, pid);
-  pid_ = pid;
-  runningGroup.store(pid);
   unreadFd_ = input[0];
   fd_ = input[1];
   errorsFd_ = errors[0];
@@ -251,14 +208,10 @@ void LinuxPrinter::ReadErrors() {
 }
 
 bool LinuxPrinter::CommandEnded() {
-  if (ended_ || pid_ < 0) return true;
-  pid_t r;
-  do r = waitpid(pid_, &status_, WNOHANG);
-  while (r < 0 && errno == EINTR);
-  if (r == 0) return false;
-  if (r < 0) status_ = 0;  // nothing left to wait for
+  if (ended_ || !child_.Running()) return true;
+  if (!child_.Ended()) return false;
+  status_ = child_.Status();
   ended_ = true;
-  runningGroup.store(0);
   return true;
 }
 
@@ -281,34 +234,14 @@ int LinuxPrinter::CommandOutcome() {
   return jobError_;
 }
 
-void LinuxPrinter::EndCommand() {
-  if (pid_ < 0) return;
-  if (!CommandEnded()) {
-    // The whole group at once: every program of a pipeline.
-    kill(-pid_, SIGTERM);
-    const double start = SteadyNow();
-    while (!CommandEnded() && SteadyNow() - start < kEndGrace) {
-      struct timespec step = {0, static_cast<long>(kCommandStep * 1e9)};
-      nanosleep(&step, nullptr);
-    }
-    if (!CommandEnded()) {
-      kill(-pid_, SIGKILL);
-      pid_t r;
-      do r = waitpid(pid_, &status_, 0);
-      while (r < 0 && errno == EINTR);
-      ended_ = true;
-    }
-  }
-  runningGroup.store(0);
-  pid_ = -1;
-}
+void LinuxPrinter::EndCommand() { child_.End(); }
 
 void LinuxPrinter::WaitOnCommand(double seconds, bool forRoom) {
   struct pollfd fds[2];
   nfds_t n = 0;
   if (forRoom) fds[n++] = {fd_, POLLOUT, 0};
   if (errorsFd_ >= 0) fds[n++] = {errorsFd_, POLLIN, 0};
-  if (pid_ >= 0) seconds = std::min(seconds, kCommandStep);
+  if (child_.Running()) seconds = std::min(seconds, kCommandStep);
   if (poll(fds, n, PollMs(seconds)) > 0) ReadErrors();
 }
 
@@ -350,7 +283,7 @@ int LinuxPrinter::Send(double seconds) {
   if (Queued() == 0) return 0;
   if (kind_ == Kind::Path) {
     if (int e = OpenPath()) return e;
-  } else if (pid_ < 0) {
+  } else if (!child_.Running()) {
     // A command or the spooler starts with the first character to print.
     if (!HoldsPrintable(pending_)) return 0;
     if (int e = StartCommand()) return e;
@@ -373,7 +306,7 @@ int LinuxPrinter::Send(double seconds) {
     }
     // No room: the printer is busy, or the command has ended before taking
     // the job, or it takes nothing.
-    if (pid_ >= 0 && CommandEnded()) {
+    if (child_.Running() && CommandEnded()) {
       const int e = CommandOutcome();
       EndCommand();
       return e;
@@ -399,7 +332,7 @@ int LinuxPrinter::EndJobFor(double seconds) {
     ResetJob();
     return 0;
   }
-  if (kind_ != Kind::Path && pid_ < 0 && !HoldsPrintable(pending_)) {
+  if (kind_ != Kind::Path && !child_.Running() && !HoldsPrintable(pending_)) {
     ResetJob();  // nothing to print: the command or the spooler is not asked
     return 0;
   }

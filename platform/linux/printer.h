@@ -15,14 +15,16 @@
 // byte for the time-out (10 s), a command that cannot start, exits non-zero,
 // ends before it has taken the whole job or does not end within the time-out
 // after its input: 25; a full disk: 27; every other failure: 25. A command
-// runs in a process group of its own, which is ended when the job is
-// canceled or fails, and when the program ends.
+// runs in a process group of its own (platform/linux/child_process.h), which
+// is ended when the job is canceled or fails, and when the program ends in
+// any way.
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/devices.h"
+#include "platform/linux/child_process.h"
 
 class LinuxPrinter : public Printer {
  public:
@@ -39,11 +41,6 @@ class LinuxPrinter : public Printer {
   int EndJobFor(double seconds) override;
   void CancelJob() override;
   std::string FailureReason() const override { return reason_; }
-
-  // Ends the process group of the print command that runs, if any. Safe in a
-  // signal handler: the handlers of the signals that end the program call it,
-  // so a print command never outlives the program.
-  static void EndRunningCommand();
 
   friend int RunPrintCommand(std::vector<std::string> args, const std::string& job, double timeout,
                              std::string* reason);
@@ -94,7 +91,7 @@ class LinuxPrinter : public Printer {
   bool escapeOpen_ = false;   // the spooler's text: the last byte was an escape
   bool condensed_ = false;    // the spooler's text: the job asks for condensed print
   // The command of the job.
-  pid_t pid_ = -1;
+  ChildProcess child_;
   int unreadFd_ = -1;   // the read end of the command's input, to see what it has not taken
   int errorsFd_ = -1;   // the command's standard error
   std::string firstError_;    // the first line of its errors

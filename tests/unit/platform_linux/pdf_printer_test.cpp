@@ -197,6 +197,7 @@ TEST_F(PdfFileTest, EachJobReplacesTheFileWhole) {
   EXPECT_EQ(Folder(), (std::map<std::string, std::string>{{"out.pdf", "link"}, {"real.pdf", "%PDF-"}}));
   // A missing folder; a device or a folder is not replaced. Each says why.
   ASSERT_EQ(mkfifo(dir.File("lp0").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("nowhere.pdf", dir.File("dangling.pdf").c_str()), 0);
   const struct {
     const char* name;
     std::string reason;
@@ -204,6 +205,7 @@ TEST_F(PdfFileTest, EachJobReplacesTheFileWhole) {
       {"no/such/folder.pdf", "No such file or directory: " + dir.File("no/such/folder.pdf")},
       {"lp0", "Not a plain file: " + dir.File("lp0")},
       {".", "Not a plain file: " + dir.path()},
+      {"dangling.pdf", "Not a plain file: " + dir.File("dangling.pdf")},
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.name);
@@ -211,7 +213,7 @@ TEST_F(PdfFileTest, EachJobReplacesTheFileWhole) {
     EXPECT_EQ(Print(dir.File(f.name), "x", &reason), 25);
     EXPECT_EQ(reason, f.reason);
   }
-  EXPECT_EQ(Folder().size(), 3u);
+  EXPECT_EQ(Folder().size(), 4u);  // nothing but what was there
 }
 
 TEST_F(PdfFileTest, NumberedJobsTakeNoOthersFile) {

@@ -16,7 +16,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #ifdef TELOX_HAVE_PDF
 #include "platform/linux/pdf_printer.h"
@@ -163,6 +165,7 @@ TEST_F(LinuxPrinterTest, ACanceledJobEndsItsCommandAtOnce) {
   } cases[] = {
       {"|sleep 30 & echo $! >" + dir.File("pid") + "; while read -r l; do sleep 0.2; done", 1 << 20},
       {"|sleep 30 & echo $! >" + dir.File("pid") + "; wait", 10},
+      {"|trap '' TERM INT HUP; sleep 30 & echo $! >" + dir.File("pid") + "; wait", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -187,29 +190,57 @@ TEST_F(LinuxPrinterTest, ACanceledJobEndsItsCommandAtOnce) {
   }
 }
 
+// The numbers of the processes a command wrote to `name` ("PID PID ...").
+std::vector<pid_t> PidsIn(const TempDir& dir, const std::string& name) {
+  for (int i = 0; i < 200 && dir.Read(name).find('\n') == std::string::npos; ++i) usleep(10000);
+  std::vector<pid_t> pids;
+  std::istringstream words(dir.Read(name));
+  for (pid_t pid; words >> pid;) pids.push_back(pid);
+  return pids;
+}
+
+// The handler of an ending signal as the machine has it: the groups of the
+// commands are asked to end, then the program ends by the signal.
+void OnEndingSignal(int sig) {
+  ChildProcess::SignalAllGroups();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
 TEST_F(LinuxPrinterTest, ACommandEndsWithTheProgram) {
-  // By the handler of an ending signal, and without one: a program killed
+  // A command that ends on SIGTERM, and one that ignores every signal the
+  // program's end can send but SIGKILL, with a program of its own in the
+  // background; the program ended by a signal it handles, and killed
   // outright.
-  for (const bool killed : {false, true}) {
-    SCOPED_TRACE(killed ? "SIGKILL" : "the ending handler");
-    ::unlink(dir.File("pid").c_str());
-    const pid_t program = fork();
-    ASSERT_GE(program, 0);
-    if (program == 0) {
-      LinuxPrinter printer("|echo $$ >" + dir.File("pid") + "; exec sleep 30", 10.0);
-      printer.Write("Ann\r\n");
-      printer.EndJobFor(0.2);
-      if (!killed) LinuxPrinter::EndRunningCommand();
-      pause();
-      _exit(0);
+  const std::string pids = dir.File("pid");
+  const std::string commands[] = {
+      "|echo $$ >" + pids + "; exec sleep 30",
+      "|trap '' TERM INT HUP; sleep 30 & echo $$ $! >" + pids + "; wait",
+  };
+  for (const std::string& command : commands) {
+    for (const int ending : {SIGINT, SIGKILL}) {
+      SCOPED_TRACE(command + (ending == SIGKILL ? " SIGKILL" : " SIGINT"));
+      ::unlink(pids.c_str());
+      const pid_t program = fork();
+      ASSERT_GE(program, 0);
+      if (program == 0) {
+        signal(SIGINT, OnEndingSignal);
+        LinuxPrinter printer(command, 10.0);
+        printer.Write("Ann\r\n");
+        printer.EndJobFor(0.2);
+        for (;;) pause();
+      }
+      const std::vector<pid_t> started = PidsIn(dir, "pid");
+      ASSERT_FALSE(started.empty());
+      kill(program, ending);
+      int status = 0;
+      waitpid(program, &status, 0);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending);
+      for (const pid_t pid : started) {
+        for (int i = 0; i < 200 && Runs(pid); ++i) usleep(10000);
+        EXPECT_FALSE(Runs(pid)) << pid;
+      }
     }
-    const pid_t command = PidIn(dir, "pid");
-    ASSERT_GT(command, 0);
-    if (killed) kill(program, SIGKILL);
-    for (int i = 0; i < 100 && Runs(command); ++i) usleep(10000);
-    EXPECT_FALSE(Runs(command));
-    kill(program, SIGKILL);
-    waitpid(program, nullptr, 0);
   }
 }
 

@@ -1,12 +1,17 @@
 // txport as the user runs it: the round trip of the demo directory, the import
 // through the safe rewrite, bad input that leaves the directory file as it
 // was, and the call log as CSV.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -351,6 +356,139 @@ TEST_F(TxportTest, UsageErrors) {
   }
   EXPECT_EQ(Txport({"--version"}).out, "txport 6.6a\n");
   EXPECT_NE(Txport({"--help"}).out.find("X-TELOX-PHONE the number as stored"), std::string::npos);
+}
+
+// A process of its own that holds the flock of a file until it is let go,
+// as a tx66 that has the file open does.
+class LockHolderProcess {
+ public:
+  explicit LockHolderProcess(const std::string& path) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(release_[1]);
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+      (void)!::write(ready[1], &ok, 1);
+      char ignored;
+      (void)!::read(release_[0], &ignored, 1);  // until the test closes its end
+      _exit(0);
+    }
+    char ok = 'n';
+    (void)!::read(ready[0], &ok, 1);
+    locked_ = ok == 'y';
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ::close(release_[0]);
+  }
+  ~LockHolderProcess() {
+    ::close(release_[1]);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  bool Locked() const { return locked_; }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  int release_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool locked_ = false;
+};
+
+TEST_F(TxportTest, AnOutputIsAPlainFileThatIsNoInput) {
+  dir_.Write("DEMO.DIR", demo_);
+  dir_.Write("OTHER.DIR", demo_);
+  dir_.Write("TELOX.CFG", ReadSource("demo/TELOX.CFG"));
+  dir_.Write("TELOX.LOG", "");
+  ASSERT_EQ(::mkfifo(File("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(File("nowhere").c_str(), File("dangling").c_str()), 0);
+  ASSERT_EQ(::symlink(File("DEMO.DIR").c_str(), File("demo-link").c_str()), 0);
+  std::filesystem::create_directory(File("folder"));
+  // A link to a descriptor of the writer itself: here a pipe.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  ASSERT_EQ(::symlink(("/proc/self/fd/" + std::to_string(pipeFds[1])).c_str(), File("self-fd").c_str()), 0);
+  const bool device = ::mknod(File("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  if (!device) std::cout << "[ NOTE ] cannot make a device node here: the device case is skipped\n";
+
+  const std::string demo = File("DEMO.DIR");
+  struct Case {
+    std::string target;
+    std::vector<std::string> args;  // the command, -o target added
+    std::string error;              // after "txport: TARGET: cannot write: "
+  } cases[] = {
+      {"fifo", {"export", demo}, "it is a FIFO, not a plain file"},
+      {"null", {"export", demo}, "it is a device, not a plain file"},
+      {"self-fd", {"export", demo}, "it is a FIFO, not a plain file"},
+      {"dangling", {"export", demo}, "it is a link to nothing, not a plain file"},
+      {"folder", {"export", demo}, "it is a folder, not a plain file"},
+      {"DEMO.DIR", {"export", demo}, "it is the input " + demo},
+      {"demo-link", {"export", demo, "-f", "csv"}, "it is the input " + demo},
+      {"TELOX.CFG", {"export", demo}, "it is the input " + File("TELOX.CFG")},
+      {"TELOX.LOG", {"log", File("TELOX.LOG")}, "it is the input " + File("TELOX.LOG")},
+      {"fifo", {"log", File("TELOX.LOG")}, "it is a FIFO, not a plain file"},
+      {"DEMO.DIR", {"export", demo, "-f", "vdir"}, "not a folder"},
+      {"dangling", {"export", demo, "-f", "vdir"}, "not a folder"},
+  };
+  for (const Case& c : cases) {
+    if (c.target == "null" && !device) continue;
+    SCOPED_TRACE(c.target + " " + c.args[0]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", File(c.target)});
+    const Result r = Txport(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "txport: " + File(c.target) + ": cannot write: " + c.error + "\n");
+  }
+  EXPECT_EQ(dir_.Read("DEMO.DIR"), demo_);
+  struct stat st;
+  EXPECT_TRUE(::stat(File("fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(::lstat(File("dangling").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+  EXPECT_FALSE(dir_.Exists("nowhere"));
+  EXPECT_FALSE(dir_.Exists("DEMO.BAK"));
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
+
+  // Files another program holds: a directory file, the settings, the log.
+  dir_.Write("OTHER.CFG", ReadSource("demo/TELOX.CFG"));
+  for (const char* held : {"OTHER.DIR", "TELOX.CFG", "TELOX.LOG"}) {
+    SCOPED_TRACE(held);
+    const std::string before = dir_.Read(held);
+    LockHolderProcess holder(File(held));
+    ASSERT_TRUE(holder.Locked());
+    const Result r = Txport({"export", demo, "--prefixes", File("OTHER.CFG"), "-o", File(held)});
+    EXPECT_EQ(r.status, 75);
+    EXPECT_TRUE(r.err.starts_with("txport: " + File(held) + " is in use by ")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("(process " + std::to_string(holder.Pid()) + "); nothing was written\n")) << r.err;
+    EXPECT_EQ(dir_.Read(held), before);
+  }
+}
+
+TEST_F(TxportTest, ReplacingAFileKeepsTheOldOneUnlessForced) {
+  dir_.Write("DEMO.DIR", demo_);
+  dir_.Write("out.csv", "old\n");
+  Result r = Txport({"export", File("DEMO.DIR"), "-f", "csv", "-o", File("out.csv")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir_.Read("out.BAK"), "old\n");
+  const std::string csv = dir_.Read("out.csv");
+  EXPECT_TRUE(csv.starts_with("Name,Address1,")) << csv;
+  // Forced: the old file goes, the backup stays as it was.
+  dir_.Write("out.csv", "older\n");
+  r = Txport({"export", File("DEMO.DIR"), "-f", "csv", "-o", File("out.csv"), "--force"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir_.Read("out.csv"), csv);
+  EXPECT_EQ(dir_.Read("out.BAK"), "old\n");
+  // A new file has no backup; a backup that would be the input is refused.
+  r = Txport({"export", File("DEMO.DIR"), "-o", File("new.vcf")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(dir_.Exists("new.BAK"));
+  dir_.Write("BOOK.BAK", demo_);
+  dir_.Write("BOOK.CSV", "mine\n");
+  r = Txport({"export", File("BOOK.BAK"), "-f", "csv", "-o", File("BOOK.CSV")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "txport: " + File("BOOK.CSV") + ": cannot write: its backup BOOK.BAK would replace the input " +
+                       File("BOOK.BAK") + " (--force replaces it without a backup)\n");
+  EXPECT_EQ(dir_.Read("BOOK.BAK"), demo_);
+  EXPECT_EQ(dir_.Read("BOOK.CSV"), "mine\n");
 }
 
 }  // namespace
