@@ -6,13 +6,14 @@
 // nothing answers the dialer, which then waits as after a modem that reports
 // nothing (the user presses ESC when the call is on the phone). A command
 // that cannot be started or ends with a failure says so as the modem's
-// message.
+// message. A command still running at the next dial, or when the program
+// ends, is ended with its process group.
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 #include "platform/devices.h"
+#include "platform/linux/child_process.h"
 #include "platform/linux/hayes_commands.h"
 
 // The words of a command text: split at blanks, with '...' and "..." holding
@@ -34,17 +35,12 @@ class CommandPort : public SerialPort {
   std::string Read() override;
 
  private:
-  // Collects the commands that have ended; their failures become `answer_`.
+  // Looks whether the command has ended; its failure becomes `answer_`.
   void Reap();
 
   std::vector<std::string> words_;
   bool open_ = false;
   CommandLines lines_;
-  std::vector<pid_t> running_;
+  ChildProcess command_;
   std::string answer_;
 };
-
-// Starts a program with its arguments (no shell) in its own process group,
-// its standard streams on /dev/null, ended with the program that started it;
-// the process, or -1 when it could not be started.
-pid_t StartDetachedCommand(const std::vector<std::string>& args);
