@@ -71,8 +71,9 @@ TEST(CommandWords, SplitsWithoutAShell) {
 
 TEST(CommandPort, RunsTheCommandWithTheNumberAsItsLastArgument) {
   TempDir dir;
-  // The command writes its arguments, one a line, then fails when told to.
-  dir.Write("dial", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
+  // The command writes its arguments, one a line (the file whole at once),
+  // then fails when told to.
+  dir.Write("dial", "#!/bin/sh\nd=$(dirname \"$0\")\nprintf '%s\\n' \"$@\" > \"$d/args.new\"\nmv \"$d/args.new\" \"$d/args\"\n"
                     "[ \"$1\" = fail ] && exit 3\nexit 0\n");
   ASSERT_EQ(chmod(dir.File("dial").c_str(), 0755), 0);
   const struct {
