@@ -159,7 +159,6 @@ void SoftphonePort::Receive() {
     closed.type = "CALL_CLOSED";
     translator_.FromSoftphone(closed, Now());
   }
-  SendCommands();
   NoteDialling();
 }
 
