@@ -34,6 +34,7 @@ expect_screen "the directory list" "Make selection."
 expect_screen "who is calling, over the list" "Call from Abbott, Helen 9,555-0143"
 keys Escape
 expect_screen "the caller is the selected entry" "Name:  Abbott, Helen"
+expect_screen "its number expanded" "Phone: 9,555-0143"
 quit_tx66
 kill "$modemsim_pid"
 wait "$modemsim_pid" 2>/dev/null

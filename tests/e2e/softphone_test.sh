@@ -8,8 +8,9 @@
 # twice with 486 (busy, the countdown, two redials), then answers (the call
 # timer, LOG into TELOX.LOG); HANGUP in the main menu ends the call at the far
 # end; then the far end rings without answering (RINGING!); then the far end
-# calls tx66's softphone (Call from ... with the entry's name). First of all,
-# no softphone at the address is no modem.
+# calls tx66's softphone (Call from ... with the entry's name); quitting
+# leaves an answered call up, and SIGTERM ends one still being dialled. First
+# of all, no softphone at the address is no modem.
 # Arguments (from CTest): $1 the tx66 binary, $2 modemsim, $3 the source dir.
 set -u
 export LC_ALL=C.UTF-8
@@ -109,8 +110,36 @@ expect_screen "who is calling" "Call from Acme Plumbing 9,555-0101"
 far hangup
 expect_events "the far end's call ends" CALL_CLOSED 5
 
+# Quitting leaves an answered call on the softphone.
+keys Home
+keys Enter  # DIAL SELECTED NUMBER
+expect_events "the fifth call reaches the far end" CALL_INCOMING 5
+far accept
+expect_screen "answered again" "TIMING CALL  ESC or MOUSE BUTTON to STOP"
+keys Escape
+keys Q
+keys Enter  # QUIT the timer
+expect_screen "back without logging" "Select a Function"
 keys End
 keys Enter
 expect_screen "quit" "EXIT-STATUS 0"
+sleep 1
+expect_eq "quitting leaves the answered call up" "$(events CALL_CLOSED)" 5
+far hangup
+expect_events "the far end ends it" CALL_CLOSED 6
+
+# A signal while it dials ends the call being dialled.
+T send-keys -t e2e "clear; env TELOXCOM1=baresip:127.0.0.1:$ctlA $tx66 DEMO; echo EXIT-STATUS \$?" Enter
+expect_screen "main menu again" "Select a Function"
+keys Enter  # SELECT A NUMBER
+keys Down
+keys Enter
+keys Escape
+keys Enter  # DIAL SELECTED NUMBER
+expect_events "the sixth call reaches the far end" CALL_INCOMING 6
+expect_screen "ringing again" "RINGING! Pick up phone & press a key"
+kill -TERM "$(pane_child e2e)"
+expect_screen "SIGTERM" "EXIT-STATUS 143"
+expect_events "SIGTERM ends the call being dialled" CALL_CLOSED 7
 exec 3>&-
 finish

@@ -66,6 +66,7 @@ void WatchForCalls(Program& p) {
   if (entry > 0) {
     p.sel.SelectedEntry = entry;
     FillSelectedTexts(p);
+    ExpandSelectedPhone(p);  // as every selection: the number shown is the one dialled
   }
   StatusLine(p.tk, CallerText(p, entry));
   if (reader.Rang()) AlertTones(p.tk);

@@ -79,6 +79,7 @@ TEST_F(CallerIdTest, StatusLineAndSelectionOnAnyWaitingScreen) {
     EXPECT_EQ(p->sel.SelectedEntry, c.selected) << c.bytes;
     if (c.selected > 0) {
       EXPECT_EQ(p->sel.SelectedName, TrimRight(p->dir.DirectoryEntries[c.selected].Name));
+      EXPECT_EQ(p->sel.SelectedPhone, c.selected == 3 ? "1-212-444-0199" : "1-555-0120102");
     }
     {
       // A screen that reads the line itself keeps it.
