@@ -27,7 +27,9 @@ trap 'T kill-server >/dev/null 2>&1; [ -n "$sim" ] && kill "$sim" 2>/dev/null; r
 cp "$top/demo/DEMO.DIR" "$work/"
 # The demo's settings with the sound off (the third setting).
 sed '1s/^\([^,]*,[^,]*\),[^,]*,/\1,0,/' "$top/demo/TELOX.CFG" >"$work/TELOX.CFG"
-"$build/modemsim" --link "$work/modem" --rule 4=SILENT --rule "5=RINGING NOW:1" --rule 3=CONNECT:1 \
+# Numbers ending in 4 get no answer, in 5 one RINGING (not said again), in 3
+# a computer after a second.
+"$build/modemsim" --link "$work/modem" --rule 4=SILENT --rule '5="RINGING NOW":1' --rule 3=CONNECT:1 \
   >/dev/null 2>&1 &
 sim=$!
 for _ in $(seq 50); do [ -e "$work/modem" ] && break; sleep 0.1; done

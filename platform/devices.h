@@ -60,6 +60,9 @@ class SerialPort {
   // for the next Read(): the idle wait calls it each time WaitFd() is
   // readable, so that bytes nobody reads yet do not keep waking it.
   virtual void Receive() {}
+  // The program is ending: a voice call the user has on the phone stays up
+  // through the hang-up that follows (a softphone's answered call).
+  virtual void Ending() {}
 };
 
 // The machine without a serial port: every open fails.

@@ -13,7 +13,9 @@
 #include "platform/errors.h"
 #include "platform/linux/linux_machine.h"
 #include "platform/linux/printer_target.h"
+#include "platform/linux/com_ports.h"
 #include "platform/linux/serial_port.h"
+#include "platform/linux/softphone_port.h"
 #include "tx66/program/program.h"
 #include "tx66/startup/startup.h"
 
@@ -77,7 +79,7 @@ void AttachDevices(LinuxMachine& machine, std::unique_ptr<Printer> printer) {
     return value.empty() ? std::string(fallback) : value;
   };
   machine.SetSerialPort(
-      std::make_unique<LinuxSerialPort>(path("TELOXCOM1", "/dev/ttyS0"), path("TELOXCOM2", "/dev/ttyS1")));
+      std::make_unique<LinuxComPorts>(path("TELOXCOM1", "/dev/ttyS0"), path("TELOXCOM2", "/dev/ttyS1")));
   machine.SetPrinter(std::move(printer));
 }
 
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<LinuxMachine> machine;
   auto fail = [&machine](const char* message) {
     LinuxSerialPort::HangUpAll();
+    SoftphonePort::HangUpDialling();
     machine.reset();  // the terminal as it was, before the message
     std::fprintf(stderr, "tx66: %s\n", message);
     return 1;

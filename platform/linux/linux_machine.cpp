@@ -9,6 +9,7 @@
 
 #include "platform/linux/child_process.h"
 #include "platform/linux/serial_port.h"
+#include "platform/linux/softphone_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -93,6 +94,7 @@ void OnEndingSignal(int sig) {
   Display::EmergencyRestore();
   ChildProcess::SignalAllGroups();
   LinuxSerialPort::HangUpAll();
+  SoftphonePort::HangUpDialling();
   LinuxSerialPort::ReleaseAllLocks();
   raise(sig);
 }
@@ -101,6 +103,7 @@ void OnTerminate() {
   Display::CloseOpen();
   ChildProcess::SignalAllGroups();
   LinuxSerialPort::HangUpAll();
+  SoftphonePort::HangUpDialling();
   LinuxSerialPort::ReleaseAllLocks();
   if (previousTerminate != nullptr) previousTerminate();
   std::abort();

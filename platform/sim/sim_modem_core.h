@@ -44,15 +44,35 @@ struct DialRuleEntry {
 constexpr double RingPeriod = 6.0;  // seconds between two RINGING of a ringing line
 constexpr double GuardTime = 1.0;   // silence before and after "+++"
 
-// The answers an outcome word stands for: BUSY, RINGING (said again every
-// RingPeriod), CONNECT, NOCARRIER, NODIALTONE, NOANSWER, SILENT (nothing at all)
-// or any other text, said as it stands. Blanks and case do not matter in the
-// known words.
-inline std::vector<Answer> OutcomeAnswers(const std::string& outcome, double seconds) {
+// An outcome word as the table knows it: upper case, without blanks and "_".
+inline std::string OutcomeWord(const std::string& outcome) {
   std::string word;
   for (char c : outcome)
     if (c != ' ' && c != '_') word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return word;
+}
+
+// True for an outcome of the table, or a text in double quotes.
+inline bool KnownOutcome(const std::string& outcome) {
+  static const char* const words[] = {"BUSY",     "RINGING",  "CONNECT", "NOCARRIER",
+                                      "NODIALTONE", "NOANSWER", "SILENT",  "ANSWER"};
+  if (outcome.size() > 2 && outcome.front() == '"' && outcome.back() == '"') return true;
+  const std::string word = OutcomeWord(outcome);
+  for (const char* w : words)
+    if (word == w) return true;
+  return false;
+}
+
+// The answers an outcome word stands for: BUSY, RINGING (said again every
+// RingPeriod), CONNECT, NOCARRIER, NODIALTONE, NOANSWER, ANSWER (a voice call
+// answered: "VCON"), SILENT (nothing at all) or a text in double quotes, said
+// as it stands. Blanks and case do not matter in the known words.
+inline std::vector<Answer> OutcomeAnswers(const std::string& outcome, double seconds) {
+  if (outcome.size() > 2 && outcome.front() == '"' && outcome.back() == '"')
+    return {{outcome.substr(1, outcome.size() - 2), seconds}};
+  const std::string word = OutcomeWord(outcome);
   if (word == "SILENT" || word.empty()) return {};
+  if (word == "ANSWER") return {{"VCON", seconds}};
   if (word == "RINGING") return {{"RINGING", seconds, RingPeriod}};
   if (word == "NOCARRIER") return {{"NO CARRIER", seconds}};
   if (word == "NODIALTONE") return {{"NO DIALTONE", seconds}};
@@ -85,7 +105,8 @@ inline std::vector<Answer> LookUp(const std::vector<DialRuleEntry>& rules, const
   return {};
 }
 
-// Parses "SUFFIX=OUTCOME[:SECONDS]"; false when it is not of that form.
+// Parses "SUFFIX=OUTCOME[:SECONDS]"; false when it is not of that form: the
+// suffix is one or more digits, "*" or "#", the outcome one of the table's.
 inline bool ParseRule(const std::string& text, DialRuleEntry& rule) {
   auto eq = text.find('=');
   if (eq == std::string::npos) return false;
@@ -101,9 +122,10 @@ inline bool ParseRule(const std::string& text, DialRuleEntry& rule) {
     rest.resize(colon);
   }
   rule.outcome = rest;
+  if (rule.suffix.empty()) return false;
   for (char c : rule.suffix)
     if (!std::isdigit(static_cast<unsigned char>(c)) && c != '*' && c != '#') return false;
-  return !rest.empty();
+  return KnownOutcome(rest);
 }
 
 class Modem {
@@ -113,6 +135,11 @@ class Modem {
 
   // Decides the answers to each dial command; by default the default rules.
   DialRule dialRule = [](const std::string& number) { return LookUp({}, number); };
+  // A mobile-network modem: a voice call is "ATD<number>;", answered "OK" at
+  // once; the call's end comes later, unsolicited, and its answer as
+  // "+COLP:"; the far end ringing is not reported. A dial without ";" (a data
+  // call) gets NO CARRIER.
+  bool gsm = false;
 
   State state() const { return state_; }
 
@@ -279,7 +306,8 @@ class Modem {
             out_ += verbose_ ? "\r\n000\r\n" : "000\r\n";
           }
           break;
-        default: break;  // H, X, L, M and the like: accepted
+        case 'H': EndCall(State::Command); break;  // a call being dialled ends
+        default: break;  // X, L, M and the like: accepted
       }
     }
     Result("OK");
@@ -287,9 +315,24 @@ class Modem {
 
   void Dial(std::string dial, double now) {
     if (!dial.empty() && (dial[0] == 'T' || dial[0] == 'P')) dial.erase(0, 1);
-    if (!dial.empty() && dial.back() == ';') return Result("OK");  // dial and stay in command mode
+    const bool voice = !dial.empty() && dial.back() == ';';
+    if (gsm) return voice ? VoiceDial(dial.substr(0, dial.size() - 1), now) : Result("NO CARRIER");
+    if (voice) return Result("OK");  // dial and stay in command mode
     state_ = State::Dialing;
     for (const auto& a : dialRule(dial)) pending_.emplace(now + a.delay, Pending{a.text, true, true, a.repeat});
+  }
+
+  // A mobile-network modem's voice call: OK at once, the outcome later.
+  void VoiceDial(const std::string& number, double now) {
+    Result("OK");
+    for (const auto& a : dialRule(number)) {
+      if (a.text == "RINGING") continue;
+      if (a.text == "VCON" || a.text.rfind("CONNECT", 0) == 0) {
+        pending_.emplace(now + a.delay, Pending{"\r\n+COLP: \"" + number + "\",129\r\n", false, true, 0});
+        continue;
+      }
+      pending_.emplace(now + a.delay, Pending{a.text, true, true, 0});
+    }
   }
 
   State state_ = State::Command;

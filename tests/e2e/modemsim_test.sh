@@ -155,6 +155,22 @@ PY
 kill -TERM "$PID"
 expect_ended "after SIGTERM"
 
+# Every bad rule is refused at once, with status 2 and a message that names the
+# program as it was run.
+ln -s "$modemsim" "$work/my-modem"
+for rule in 7=FOO =BUSY 7= x=BUSY 7=BUSY:-1 BUSY; do
+  "$work/my-modem" --rule "$rule" >/dev/null 2>"$work/bad.err" </dev/null &
+  bad=$!
+  if ended "$bad"; then
+    expect_eq "--rule $rule: exit status" "$STATUS" 2
+    expect_eq "--rule $rule: message" "$(head -1 "$work/bad.err")" \
+      "my-modem: bad rule '$rule': want SUFFIX=OUTCOME[:SECONDS]"
+  else
+    kill "$bad"
+    fail "--rule $rule: the simulator started"
+  fi
+done
+
 # Nobody has opened the terminal yet: modemsim waits without burning the CPU.
 start
 sleep 1

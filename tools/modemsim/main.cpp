@@ -13,6 +13,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -23,18 +24,26 @@
 
 namespace {
 
+// The usage text after "usage: NAME".
 constexpr const char* Usage =
-    "usage: modemsim [--link PATH] [--log FILE] [--rule SUFFIX=OUTCOME[:SECONDS]]...\n"
-    "                [--rules FILE] [--flood] [--keep]\n"
+    " [--link PATH] [--log FILE] [--rule SUFFIX=OUTCOME[:SECONDS]]...\n"
+    "       [--rules FILE] [--gsm] [--ring-from NUMBER [--name NAME]] [--flood] [--keep]\n"
     "\n"
     "Opens a pseudo-terminal, prints its path and behaves as a Hayes modem on it.\n"
     "  --link PATH   also make PATH a symbolic link to the terminal\n"
     "  --log FILE    append what is received to FILE, a line per command (control\n"
     "                characters as ^X), after a line that marks the start\n"
     "  --rule R      the outcome of dialing numbers whose digits end in SUFFIX:\n"
-    "                BUSY, RINGING, CONNECT, NOCARRIER, NODIALTONE, NOANSWER, SILENT,\n"
-    "                after SECONDS (default 0); the first matching rule decides\n"
+    "                BUSY, RINGING, CONNECT, NOCARRIER, NODIALTONE, NOANSWER,\n"
+    "                ANSWER (a voice call answered), SILENT or a \"TEXT\" said as it\n"
+    "                stands, after SECONDS (default 0); the first matching rule decides\n"
     "  --rules FILE  rules from a file, one a line ('#' starts a comment)\n"
+    "  --gsm         behave as a mobile-network modem: voice calls are ATD<number>;\n"
+    "                answered OK at once, the outcome follows unsolicited (an answer\n"
+    "                as +COLP:)\n"
+    "  --ring-from NUMBER  a call coming in: RING with the caller ID lines\n"
+    "                (NMBR = NUMBER) every 5 s\n"
+    "  --name NAME   the caller's name in the caller ID (NAME = NAME)\n"
     "  --flood       send text without pause while the terminal is open\n"
     "  --keep        keep running when the other side closes the terminal\n"
     "Without rules: ...1 BUSY after 2 s, ...2 RINGING, ...3 CONNECT after 3 s,\n"
@@ -44,13 +53,19 @@ constexpr std::size_t MaxOutput = 64 * 1024;  // what is not read beyond this is
 constexpr int IdleCheckMs = 100;              // how often to look for the other side opening
 const std::string FloodLine = "FLOOD 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz\r\n";
 
+constexpr double RingEvery = 5;  // seconds between the RINGs of an incoming call
+
+// The name the program was run as, for its messages.
+std::string programName = "telox-modemsim";
+
 volatile sig_atomic_t stopRequested = 0;
 void OnSignal(int) { stopRequested = 1; }
 
 struct Options {
   std::string link, log;
   std::vector<hayes::DialRuleEntry> rules;
-  bool flood = false, keep = false;
+  bool flood = false, keep = false, gsm = false;
+  std::string ringFrom, callerName;
 };
 
 double Now() {
@@ -69,7 +84,7 @@ bool AddRule(const std::string& text, Options& o) {
 bool ReadRules(const std::string& file, Options& o) {
   std::ifstream in(file);
   if (!in) {
-    std::fprintf(stderr, "modemsim: cannot read %s\n", file.c_str());
+    std::fprintf(stderr, "%s: cannot read %s\n", programName.c_str(), file.c_str());
     return false;
   }
   std::string line;
@@ -78,7 +93,7 @@ bool ReadRules(const std::string& file, Options& o) {
     line.erase(0, line.find_first_not_of(" \t\r"));
     line.erase(line.find_last_not_of(" \t\r") + 1);
     if (line.empty() || AddRule(line, o)) continue;
-    std::fprintf(stderr, "modemsim: %s:%d: not SUFFIX=OUTCOME[:SECONDS]\n", file.c_str(), n);
+    std::fprintf(stderr, "%s: %s:%d: bad rule: want SUFFIX=OUTCOME[:SECONDS]\n", programName.c_str(), file.c_str(), n);
     return false;
   }
   return true;
@@ -93,24 +108,34 @@ int ParseOptions(int argc, char** argv, Options& o) {
       o.flood = true;
     } else if (a == "--keep") {
       o.keep = true;
+    } else if (a == "--gsm") {
+      o.gsm = true;
     } else if (a == "--help" || a == "-h") {
-      std::fputs(Usage, stdout);
+      std::printf("usage: %s%s", programName.c_str(), Usage);
       return -1;
+    } else if (a == "--ring-from" && hasValue) {
+      o.ringFrom = argv[++i];
+    } else if (a == "--name" && hasValue) {
+      o.callerName = argv[++i];
     } else if (a == "--link" && hasValue) {
       o.link = argv[++i];
     } else if (a == "--log" && hasValue) {
       o.log = argv[++i];
     } else if (a == "--rule" && hasValue) {
       if (!AddRule(argv[++i], o)) {
-        std::fprintf(stderr, "modemsim: bad rule '%s': want SUFFIX=OUTCOME[:SECONDS]\n", argv[i]);
+        std::fprintf(stderr, "%s: bad rule '%s': want SUFFIX=OUTCOME[:SECONDS]\n", programName.c_str(), argv[i]);
         return 2;
       }
     } else if (a == "--rules" && hasValue) {
       if (!ReadRules(argv[++i], o)) return 2;
     } else {
-      std::fputs(Usage, stderr);
+      std::fprintf(stderr, "usage: %s%s", programName.c_str(), Usage);
       return 2;
     }
+  }
+  if (!o.callerName.empty() && o.ringFrom.empty()) {
+    std::fprintf(stderr, "%s: --name needs --ring-from\n", programName.c_str());
+    return 2;
   }
   return 0;
 }
@@ -184,7 +209,7 @@ class Log {
   }
   void Put(const std::string& text) {
     if (write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-      std::fprintf(stderr, "modemsim: log: %s\n", std::strerror(errno));
+      std::fprintf(stderr, "%s: log: %s\n", programName.c_str(), std::strerror(errno));
   }
 
   int fd_ = -1;
@@ -209,10 +234,12 @@ class Session {
         open = (r & POLLIN) || !(r & POLLHUP);
         continue;
       }
+      Ring();
       Queue(modem_.Transmit(Now()));
       if (options_.flood && out_.size() < FloodLine.size() * 16)
         for (int i = 0; i < 64; ++i) Queue(FloodLine);
-      short r = Wait(master_, POLLIN | (out_.empty() ? 0 : POLLOUT), MsUntil(modem_.NextDue(), Now()), mask);
+      const double due = options_.ringFrom.empty() ? modem_.NextDue() : std::min(modem_.NextDue(), nextRing_);
+      short r = Wait(master_, POLLIN | (out_.empty() ? 0 : POLLOUT), MsUntil(due, Now()), mask);
       bool closed = false;
       if (r & POLLIN) closed = !Receive();
       else if (r & (POLLHUP | POLLERR)) closed = true;
@@ -225,8 +252,25 @@ class Session {
   }
 
  private:
+  // An incoming call: RING and the caller ID every RingEvery seconds, the
+  // first right away.
+  void Ring() {
+    if (options_.ringFrom.empty() || Now() < nextRing_) return;
+    nextRing_ = Now() + RingEvery;
+    std::string text = "\r\nRING\r\n\r\n";
+    char when[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::strftime(when, sizeof when, "DATE = %m%d\r\nTIME = %H%M\r\n", std::localtime(&now));
+    text += when;
+    text += "NMBR = " + options_.ringFrom + "\r\n";
+    if (!options_.callerName.empty()) text += "NAME = " + options_.callerName + "\r\n";
+    modem_.Say(text, Now());
+  }
+
   void Reset() {
     modem_ = hayes::Modem();
+    modem_.gsm = options_.gsm;
+    nextRing_ = Now() + 1;
     auto rules = options_.rules;
     modem_.dialRule = [rules](const std::string& number) { return hayes::LookUp(rules, number); };
     out_.clear();
@@ -255,11 +299,16 @@ class Session {
   Log& log_;
   hayes::Modem modem_;
   std::string out_;
+  double nextRing_ = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 0 && argv[0] != nullptr && argv[0][0] != '\0') {
+    programName = argv[0];
+    programName.erase(0, programName.rfind('/') + 1);
+  }
   Options options;
   if (int status = ParseOptions(argc, argv, options)) return status < 0 ? 0 : status;
 
@@ -272,13 +321,13 @@ int main(int argc, char** argv) {
   int master = -1, slave = -1;
   char name[256] = {};
   if (openpty(&master, &slave, name, &raw, nullptr) != 0) {
-    std::fprintf(stderr, "modemsim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot open a pseudo-terminal: %s\n", programName.c_str(), std::strerror(errno));
     return 1;
   }
   close(slave);  // the other side opens it by its name
   Log log;
   if (!options.log.empty() && !log.Open(options.log, name)) {
-    std::fprintf(stderr, "modemsim: %s: %s\n", options.log.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: %s: %s\n", programName.c_str(), options.log.c_str(), std::strerror(errno));
     return 1;
   }
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
@@ -288,7 +337,7 @@ int main(int argc, char** argv) {
     struct stat st;
     if (lstat(options.link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(options.link.c_str());
     if (symlink(name, options.link.c_str()) != 0) {
-      std::fprintf(stderr, "modemsim: cannot link %s: %s\n", options.link.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "%s: cannot link %s: %s\n", programName.c_str(), options.link.c_str(), std::strerror(errno));
       return 1;
     }
   }

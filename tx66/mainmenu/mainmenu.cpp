@@ -99,6 +99,8 @@ int ShowMenu(Program& p) {
 
 // The timing path: the panel on an empty main screen, then the call timer.
 void TimeTheCall(Program& p) {
+  // The call timed and logged is the selected one, whoever else calls meanwhile.
+  WatchPause timing(p.tk);
   NewScreen(p.tk);
   ShowSelected(p, -1);
   CallTimer(p, p.start.ConfigPath, p.sel.SelectedName, p.sel.SelectedPhone);

@@ -37,6 +37,13 @@ struct Waited {
 
 bool Has(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
+// A voice call that is up: the far end answered a call of a softphone or a
+// mobile-network modem ("VCON"). The call is the user's, on that phone.
+bool VoiceCallUp(const std::string& answer) { return Has(answer, "VCON"); }
+// The end of a call that the far end never answered, as it may come after
+// "RINGING" (a softphone's far end rejecting a ringing call).
+bool CallFailed(const std::string& answer) { return Has(answer, "BUSY") || Has(answer, "NO "); }
+
 void Colours(Program& p, int fore, int back) { SetPrintColours(p.tk, fore, back); }
 
 // A message on the window's bottom line, cut to its width so that a long modem
@@ -75,10 +82,11 @@ void WaitForAnything(Program& p, Waited& w, bool ringing) {
 void RingWait(Program& p, Waited& w) { WaitForAnything(p, w, true); }
 
 // Stops the modem's dialing with a lone carriage return; the user has the call
-// on the handset by now.
+// on the handset by now. A voice call that came up goes on as when the user
+// pressed ESC at that moment: timed and logged.
 int StopDialing(Program& p, const Waited& w) {
   ModemWrite(p, "\r");
-  return w.LogCall() ? -1 : 0;
+  return w.LogCall() || VoiceCallUp(w.answer) ? -1 : 0;
 }
 
 // Another computer answered: wait for a key, then escape to command mode
@@ -124,17 +132,29 @@ void DrawAttempt(Program& p, int attempt, const std::string& name, const std::st
 std::optional<int> AwaitAnswer(Program& p) {
   const ColourVariables& c = p.tk.Colours();
   Waited w;
+  bool pending = false;  // an answer the ringing wait brought, still to be looked at
   for (;;) {
-    WaitForAnything(p, w, false);
+    if (!pending) WaitForAnything(p, w, false);
+    pending = false;
     if (w.answer.empty()) return StopDialing(p, w);
+    if (VoiceCallUp(w.answer)) return StopDialing(p, w);
     // The first word found decides; "TONE" before "NO" makes NO DIALTONE the
     // missing dial tone rather than a busy line.
     const std::string answer = w.answer;
-    if (Has(answer, "RINGING")) {
+    // A call rejected right after it rang can bring both words in one answer:
+    // the rejection decides then.
+    const std::size_t ringing = answer.find("RINGING");
+    if (ringing != std::string::npos && !CallFailed(answer.substr(ringing))) {
       Colours(p, c.BlinkFore, c.WindowBack);
       Message(p, "RINGING! Pick up phone & press a key");
       RingWait(p, w);
       if (Has(w.answer, "CONNECT")) return DataConnection(p, w);
+      // The far end rejected or never answered the ringing call, and nobody
+      // pressed anything: that answer decides as any other would.
+      if (CallFailed(w.answer) && !w.key && w.left == 0 && w.right == 0) {
+        pending = true;
+        continue;
+      }
       return StopDialing(p, w);
     }
     if (Has(answer, "CONNECT")) return DataConnection(p, w);
@@ -218,6 +238,9 @@ bool Countdown(Program& p) {
 int DialNumber(Program& p, const std::string& dialCommand, const std::string& name, const std::string& phone,
                const std::string& note) {
   Toolkit& tk = p.tk;
+  // The dialing reads the modem's answers itself; a call coming in halts
+  // demon dialing as its countdown says.
+  WatchPause reading(tk);
   NewScreen(tk);
   StatusLine(tk, "");
   SetPrintColours(tk, tk.Colours().MenuBarFore, tk.Colours().MenuBarBack);

@@ -66,6 +66,8 @@ void FillSelection(Program& p) {
 
 }  // namespace
 
+void FillSelectedTexts(Program& p) { FillSelection(p); }
+
 void ShowSelected(Program& p, int applyPrefix) {
   SelectionState& s = p.sel;
   FillSelection(p);

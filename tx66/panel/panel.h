@@ -39,6 +39,9 @@ constexpr int16_t SelectedCode(PanelShows shows) { return static_cast<int16_t>(s
 // names), expands the prefix letters of SelectedPhone when applyPrefix is not
 // 0, and draws the selected-number panel.
 void ShowSelected(Program& p, int applyPrefix);
+// Fills the selected texts from SelectedEntry, as ShowSelected does, without
+// drawing the panel.
+void FillSelectedTexts(Program& p);
 // Expands the prefix letters of SelectedPhone unless they are expanded already
 // (a prefix may itself hold a letter A to J), so that the number shown in the
 // panel is the number dialled and the number logged.

@@ -26,6 +26,8 @@ void Quit(Program& p) {
   UseStartColours(p);
   Locate(p.tk, 1, 1);
   Print(p.tk, " ");
+  // A call the user has on a softphone stays up when the program ends.
+  p.m.Serial().Ending();
   HangUp(p);
   ClearScreen(p.tk);
   throw ProgramExit{};

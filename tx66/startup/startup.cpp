@@ -14,6 +14,7 @@
 #include "tx66/directory/choose.h"
 #include "tx66/directory/directory_file.h"
 #include "tx66/mainmenu/mainmenu.h"
+#include "tx66/modem/caller_id.h"
 #include "tx66/modem/modem.h"
 #include "tx66/shutdown/shutdown.h"
 #include "tx66/program/program.h"
@@ -147,6 +148,8 @@ void RunProgram(Program& p) {
   DELAY(tk, 2);
   // The serial port.
   ComPortSetup(p);
+  // From now on every screen that waits shows a call coming in.
+  p.tk.WhileWaiting = [&p] { WatchForCalls(p); };
   // The directory file, the configuration directory and the settings.
   FindDirectoryAndConfigPath(p);
   ReadConfiguration(p, s.ConfigPath);

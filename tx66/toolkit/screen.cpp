@@ -407,7 +407,19 @@ int16_t KeyCodeOf(const KeyStroke& key) {
   return key.code != 0 ? static_cast<int16_t>(key.code) : key::Extended(key.scan);
 }
 
-std::optional<KeyStroke> ReadKey(Toolkit& tk) { return tk.m.Keys().Read(); }
+std::optional<KeyStroke> ReadKey(Toolkit& tk) {
+  if (tk.WhileWaiting && tk.watchPauses == 0 && !tk.watching) {
+    tk.watching = true;
+    try {
+      tk.WhileWaiting();
+    } catch (...) {
+      tk.watching = false;
+      throw;
+    }
+    tk.watching = false;
+  }
+  return tk.m.Keys().Read();
+}
 
 void PollKeyOrClick(Toolkit& tk, int16_t& code) {
   code = 0;

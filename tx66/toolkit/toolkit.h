@@ -5,6 +5,7 @@
 // Every toolkit operation takes it first.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -111,11 +112,29 @@ struct Toolkit {
   // TOKEN's text being split and where its next scan starts (1-based).
   std::string tokenText;
   size_t tokenPos = 1;
+  // What the program looks at each time a screen polls the keyboard (an
+  // incoming call on the modem line), unless a WatchPause is in force.
+  std::function<void()> WhileWaiting;
+  int watchPauses = 0;
+  bool watching = false;  // WhileWaiting runs now
 
   // Settings shortcuts.
   bool SoundOn() const { return *settings.SoundOn != 0; }
   bool MonochromeScheme() const { return *settings.ColourDisplay == 0 || *settings.UseMono != 0; }
   const ColourVariables& Colours() const { return *settings.Colours; }
+};
+
+// WhileWaiting left alone for the lifetime of the guard: for a screen that
+// reads the modem line itself (dialing) or works on the selection (the timer).
+class WatchPause {
+ public:
+  explicit WatchPause(Toolkit& tk) : tk_(tk) { ++tk_.watchPauses; }
+  ~WatchPause() { --tk_.watchPauses; }
+  WatchPause(const WatchPause&) = delete;
+  WatchPause& operator=(const WatchPause&) = delete;
+
+ private:
+  Toolkit& tk_;
 };
 
 // Hands an operation's error number to the trap in force: 0 does nothing, a

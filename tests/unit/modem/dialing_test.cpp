@@ -166,6 +166,14 @@ TEST_F(DialTest, EachAnswerLeadsWhereItShould) {
       {"busy", "5551234", {{"BUSY", 1}}, 4, kNothing, kBusy, 0, {kDial}},
       {"no carrier", "5551234", {{"NO CARRIER", 1}}, 4, kNothing, kBusy, 0, {kDial}},
       {"no answer", "5551234", {{"NO ANSWER", 1}}, 4, kNothing, kBusy, 0, {kDial}},
+      // A softphone or a mobile modem: the far end's answer is the user's call,
+      // timed and logged as after ESC; a rejection after ringing is busy.
+      {"a voice call answered", "5551234", {{"VCON", 1}}, 3, kNothing, echo, -1, {kDial, "\r"}},
+      {"ringing, then answered", "5551234", {{"RINGING", 1}, {"VCON", 3}}, 5, kNothing,
+       "RINGING! Pick up phone & press a key", -1, {kDial, "\r"}},
+      {"ringing, then busy", "5551234", {{"RINGING", 1}, {"BUSY", 3}}, 7, kNothing, kBusy, 0, {kDial}},
+      {"ringing and busy in one answer", "5551234", {{"RINGING", 1}, {"BUSY", 1}}, 5, kNothing, kBusy, 0, {kDial}},
+      {"ringing, then no answer", "5551234", {{"RINGING", 1}, {"NO ANSWER", 3}}, 7, kNothing, kBusy, 0, {kDial}},
       {"an echo holding NO", "555-NO", {}, 3, kNothing, kBusy, 0, {"ATDT555-NO\r"}},
   };
   for (const auto& c : cases) {

@@ -204,7 +204,12 @@ TEST(DialRules, ParseAndLookUp) {
   } cases[] = {
       {"1=BUSY:2", true, "1", "BUSY", 2},
       {"55=SILENT", true, "55", "SILENT", 0},
-      {"=NODIALTONE:1.5", true, "", "NODIALTONE", 1.5},
+      {"12=NODIALTONE:1.5", true, "12", "NODIALTONE", 1.5},
+      {"4=no answer", true, "4", "no answer", 0},
+      {"5=\"RINGING NOW\":1", true, "5", "\"RINGING NOW\"", 1},
+      {"=BUSY", false, "", "", 0},
+      {"7=FOO", false, "", "", 0},
+      {"7=\"\"", false, "", "", 0},
       {"x=BUSY", false, "", "", 0},
       {"1=", false, "", "", 0},
       {"1=BUSY:abc", false, "", "", 0},
@@ -230,3 +235,30 @@ TEST(DialRules, ParseAndLookUp) {
 }
 
 }  // namespace
+
+TEST(GsmModem, VoiceCallsAnswerOkAtOnceAndTheOutcomeLater) {
+  const struct {
+    const char* command;
+    const char* rule;
+    const char* atOnce;
+    const char* later;
+  } cases[] = {
+      {"ATD5551;\r", "1=BUSY:2", "\r\nOK\r\n", "\r\nBUSY\r\n"},
+      {"ATDT5552;\r", "2=RINGING:1", "\r\nOK\r\n", ""},
+      {"ATD5553;\r", "3=ANSWER:2", "\r\nOK\r\n", "\r\n+COLP: \"5553\",129\r\n"},
+      {"ATD5554\r", "4=BUSY:2", "\r\nNO CARRIER\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    hayes::DialRuleEntry rule;
+    ASSERT_TRUE(hayes::ParseRule(c.rule, rule));
+    hayes::Modem modem;
+    modem.gsm = true;
+    modem.dialRule = [rule](const std::string& n) { return hayes::LookUp({rule}, n); };
+    modem.Receive("ATE0\r", 0);
+    modem.Transmit(0);
+    modem.Receive(c.command, 0);
+    EXPECT_EQ(modem.Transmit(0), c.atOnce);
+    EXPECT_EQ(modem.Transmit(10), c.later);
+  }
+}
