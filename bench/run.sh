@@ -43,14 +43,14 @@ sync_runs=${SYNC_RUNS:-3}
 # and RUNS (EXTRA_RUNS, default 3) and prints rows of this table or figures
 # of the form "NAME VALUE", which the adapters below make rows (what none
 # takes is printed after the table as a note).
-ROW_SCRIPTS=(startup.sh pdf_memory.sh softphone.sh)
+ROW_SCRIPTS=(startup.sh pdf_memory.sh caller.sh softphone_dial.sh)
 extra_runs=${EXTRA_RUNS:-3}
 
 for tool in tmux strace; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is not installed" >&2; exit 2; }
 done
 cmake --build "$build" --target bench_sort_bench tx66 modemsim txport bench_txport_bench bench_sync_floor \
-  bench_log_bench >/dev/null
+  bench_log_bench bench_caller_bench telox-pdf >/dev/null
 bench="$build/bench_sort_bench"
 say() { [ "$readme" = 1 ] || echo "run.sh: $*" >&2; }
 
@@ -125,6 +125,21 @@ startup_rows() {
   fi
 }
 
+# Rows of who is calling (caller.sh) and of a dial through a softphone
+# (softphone_dial.sh), if they printed them.
+phone_rows() {
+  if has caller_hit_ms caller_none_ms; then
+    row "who is calling: the caller's number looked up among 32,766 entries' expanded numbers (median of $((extra_runs * 67)))" \
+      "${fig[caller_hit_ms]} ms (the last entry's), ${fig[caller_none_ms]} ms (no entry's)" "goal: 5 ms" \
+      "$(ratio "${fig[caller_none_ms]}" 5)" >>"$rows"
+  fi
+  if has softphone_enter_ms softphone_direct_ms; then
+    row "ENTER on DIAL SELECTED NUMBER to the far end's CALL_INCOMING, tx66 on a baresip softphone, both on 127.0.0.1 (median of $extra_runs)" \
+      "${fig[softphone_enter_ms]} ms" "the two baresips calling each other directly: ${fig[softphone_direct_ms]} ms" \
+      "$(ratio "${fig[softphone_enter_ms]}" "${fig[softphone_direct_ms]}")" >>"$rows"
+  fi
+}
+
 say "load and sort, $runs paired runs"
 : >"$folder/load.ms"; : >"$folder/sort.ms"
 for _ in $(seq "$runs"); do
@@ -194,6 +209,7 @@ for script in "${ROW_SCRIPTS[@]}"; do
 done
 pdf_rows
 startup_rows
+phone_rows
 unused_figures
 
 load_after=$(cut -d' ' -f1 /proc/loadavg)

@@ -4,7 +4,8 @@
 # to the far end's CALL_INCOMING, beside the same two baresips calling each
 # other directly (the dial command sent to near's ctrl_tcp, to the far end's
 # CALL_INCOMING). Both are timed the same way, by a shell that polls the far
-# end's events every 5 ms; medians of RUNS (default 9).
+# end's events every 5 ms; medians of RUNS (default 9), printed as
+# "softphone_enter_ms" and "softphone_direct_ms" lines.
 # Usage: bench/softphone_dial.sh [BUILD_FOLDER] [RUNS]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -63,6 +64,6 @@ for ((r = 0; r < runs; r++)); do
 done
 tx=$(median <"$work/tx66.us")
 direct=$(median <"$work/direct.us")
+# One figure a line, NAME VALUE (milliseconds), as bench/run.sh takes them.
 awk -v t="$tx" -v d="$direct" 'BEGIN {
-  printf "ENTER on DIAL SELECTED NUMBER to the far end'"'"'s CALL_INCOMING: %.1f ms; the two baresips directly: %.1f ms (%.2f x)\n",
-    t / 1000, d / 1000, t / d }'
+  printf "softphone_enter_ms %.1f\nsoftphone_direct_ms %.1f\n", t / 1000, d / 1000 }'
