@@ -32,7 +32,7 @@ using Timer = std::chrono::steady_clock;
 // A deterministic entry with commas, accents (CP437) and empty lines, as a
 // real directory has them.
 DirectoryRecord EntryOf(int i) {
-  static const char* last[] = {"Smith", "M\x81ller", "Jones", "Garc\xA1" "a", "O'Brien", "Nguyen"};
+  static const char* last[] = {"Smith", "M\x81ller", "Jones", ("Garc\xA1" "a"), "O'Brien", "Nguyen"};
   static const char* first[] = {"Ann", "Bob", "Jos\x82", "Eve", "Fran\x87ois"};
   DirectoryRecord r;
   r.SetField(1, std::string(last[i % 6]) + ", " + first[i % 5] + " " + std::to_string(i));

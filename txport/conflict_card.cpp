@@ -86,10 +86,17 @@ std::string Unescaped(std::string_view value) {
   return out;
 }
 
-// The card's lines as they are, without blank lines, each ended by CR LF.
+// True when the content line is the card's end.
+bool IsEndLine(const ContentLine& c) { return Upper(Trim(c.logical)) == EndLine; }
+
+// The card's lines as they are, without blank lines, each ended by CR LF, and
+// its end as a card writes it.
 std::string Normalized(std::string_view card) {
   std::string out;
-  for (const ContentLine& c : ContentLines(card)) out += c.physical;
+  for (const ContentLine& c : ContentLines(card)) {
+    if (IsEndLine(c)) out.append(EndLine).append(LineEnd);
+    else out += c.physical;
+  }
   return out;
 }
 
@@ -142,7 +149,7 @@ CarriedCard SplitConflicts(std::string_view bytes) {
 bool CarryConflict(std::string_view keep, std::string_view other, std::string& out) {
   const CarriedCard k = SplitConflicts(keep);
   std::vector<ContentLine> lines = ContentLines(k.card);
-  if (lines.empty() || Upper(Trim(lines.back().logical)) != EndLine) return false;
+  if (lines.empty() || !IsEndLine(lines.back())) return false;
   const CarriedCard o = SplitConflicts(other);
   const std::string self = Normalized(k.card);
   std::vector<std::string> versions;
@@ -163,7 +170,9 @@ bool CarryConflict(std::string_view keep, std::string_view other, std::string& o
     card.append(ConflictProperty).append(":").append(Escaped(v));
     EndContentLine(card, start);
   }
-  card += lines.back().physical;
+  // The END line as a card writes it: one indented as the last line of a card
+  // read would be taken for a fold of the carried version written before it.
+  card.append(EndLine).append(LineEnd);
   out = std::move(card);
   return true;
 }

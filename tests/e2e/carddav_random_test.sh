@@ -77,7 +77,9 @@ work_on() { # client i
     case $op in
       0)
         id="K$r$i"
-        printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:phone-%s\r\nFN:%s Phone\r\nN:Phone;%s;;;\r\nTEL;TYPE=cell:555-%04d\r\nNOTE:%s\r\nEND:VCARD\r\n' \
+        # N holds the whole name as its family, so that the entry's name is
+        # FN as it stands (family and given names would make it "Phone, K91").
+        printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:phone-%s\r\nFN:%s Phone\r\nN:%s Phone;;;;\r\nTEL;TYPE=cell:555-%04d\r\nNOTE:%s\r\nEND:VCARD\r\n' \
           "$id" "$id" "$id" "$phone" "$note" >"$khard_folder/phone-$id.vcf"
         echo "$r C add $id $note" >>"$events" ;;
       5)
