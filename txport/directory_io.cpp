@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -58,23 +59,29 @@ int OpenPlainFile(const std::string& path, std::string& error) {
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
   const int fd = OpenPlainFile(path, error);
   if (fd < 0) return false;
-  bytes.clear();
-  char buffer[65536];
+  // Read in one block of the file's size (one more byte tells that it grew
+  // meanwhile); the block grows only for a file that grows.
+  struct stat st;
+  const size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  bytes.resize(std::min(size, MaxInputBytes) + 1);
+  size_t done = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = path + ": " + std::strerror(errno);
       break;
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-    if (bytes.size() > MaxInputBytes) {
+    done += static_cast<size_t>(n);
+    if (done > MaxInputBytes) {
       error = path + ": larger than " + std::to_string(MaxInputBytes >> 20) + " MiB";
       break;
     }
+    if (done == bytes.size()) bytes.resize(std::min(bytes.size() * 2, MaxInputBytes + 1));
   }
   ::close(fd);
+  bytes.resize(done);
   return error.empty();
 }
 

@@ -73,7 +73,10 @@ bool PrepareInput(std::string_view bytes, const std::string& file, const std::st
   } else {
     text = std::string(bytes);
   }
-  LineReader lines(text, file);  // for a NUL byte
+  // A NUL byte is reported with the number of its line; text without one
+  // needs no reading in lines.
+  if (std::memchr(text.data(), '\0', text.size()) == nullptr) return true;
+  LineReader lines(text, file);
   Line line;
   while (lines.Next(line)) {
   }

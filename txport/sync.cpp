@@ -412,9 +412,21 @@ SyncResult Sync(const SyncOptions& options) {
   SyncState state;
   std::string stateBefore;
   struct stat st;
+  // The state's cards are only checked at first: a sync that finds both
+  // sides unchanged needs none of them. KeepCards reads them when it does.
+  bool cardsKept = true;
+  auto keepCards = [&] {
+    if (cardsKept) return;
+    std::string unused;  // checked already: it reads as it did
+    ParseState(stateBefore, stateFile, state, unused);
+    cardsKept = true;
+  };
   if (::stat(stateFile.c_str(), &st) == 0) {
     std::string& text = stateBefore;
-    if (!ReadWholeFile(stateFile, text, error) || !ParseState(text, stateFile, state, error)) return fail(error);
+    if (!ReadWholeFile(stateFile, text, error) || !ParseState(text, stateFile, state, error, StateCards::Checked)) {
+      return fail(error);
+    }
+    cardsKept = false;
     if (state.folder != folder) {
       return fail(stateFile + " is the state of a sync with " + state.folder + ", not " + folder +
                   "; nothing was done (sync with that folder, or remove " + stateFile + " to start anew)");
@@ -425,6 +437,7 @@ SyncResult Sync(const SyncOptions& options) {
   if (::stat(folder.c_str(), &st) != 0) {
     // A first sync makes the folder; a later one must find it, or it would
     // take every card for deleted.
+    keepCards();
     if (!state.cards.empty()) return fail(HostError(folder) + "; nothing was done");
     if (::mkdir(folder.c_str(), 0777) != 0) return fail(HostError(folder));
   } else if (!S_ISDIR(st.st_mode)) {
@@ -455,6 +468,7 @@ SyncResult Sync(const SyncOptions& options) {
     r.summary = Summary(dir.Path(), folder, SyncCounts{}, records > 0 ? records - 1 : 0);
     return r;
   }
+  keepCards();
   DirectoryContents contents;
   if (!dir.Read(contents, true, error)) return fail(error);
   const uint64_t directoryPrint = CardHash(contents.bytes);

@@ -116,7 +116,6 @@ std::string RevisionLine() {
 }  // namespace
 
 void ReadCard(FolderCard& card, const PrefixTexts& prefixes) {
-  card.hash = CardHash(card.bytes);
   card.uid.clear();
   card.fits = false;
   card.record = DirectoryRecord{};

@@ -33,7 +33,8 @@ struct FolderCard {
 // Reads card.bytes: uid, record, place, fits and problem. A card fits when the
 // file holds one readable card with a UID and a name, and no field is longer
 // than the directory's 32 characters. `prefixes` tell the number as stored
-// from one another program changed (EntryOf).
+// from one another program changed (EntryOf). card.hash is the caller's to
+// set (CardHash of the bytes): the caller has it already.
 void ReadCard(FolderCard& card, const PrefixTexts& prefixes);
 
 // The card of a new entry (vCard 3.0), which stands at `place` (from 1).

@@ -278,6 +278,7 @@ void Merger::CopiesOfCarried(const FolderCard& c, const DirectoryRecord* kept) {
     FolderCard version;
     version.file = c.file;
     version.bytes = bytes;
+    version.hash = CardHash(bytes);
     ReadCard(version, prefixes_);
     if (!version.fits) {
       // Kept whole as a card of its own, which the next sync leaves as it is

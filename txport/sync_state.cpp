@@ -4,7 +4,6 @@
 #include <charconv>
 
 #include "formats/text.h"
-#include "txport/input.h"
 
 namespace txport {
 namespace {
@@ -43,17 +42,22 @@ int HexValue(char c) {
 
 // A value with its %XX undone; false for a "%" without two hex digits.
 bool Unescape(std::string_view s, std::string& out) {
-  out.clear();
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out += s[i];
+  size_t at = s.find('%');
+  if (at == std::string_view::npos) {
+    out.assign(s);  // most values hold no escape: one copy
+    return true;
+  }
+  out.assign(s.substr(0, at));
+  for (; at < s.size(); ++at) {
+    if (s[at] != '%') {
+      out += s[at];
       continue;
     }
-    if (i + 2 >= s.size()) return false;
-    const int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
+    if (at + 2 >= s.size()) return false;
+    const int hi = HexValue(s[at + 1]), lo = HexValue(s[at + 2]);
     if (hi < 0 || lo < 0) return false;
     out += static_cast<char>(hi * 16 + lo);
-    i += 2;
+    at += 2;
   }
   return true;
 }
@@ -68,16 +72,48 @@ bool ParseHex(std::string_view h, uint64_t& v) {
   return h.size() == 16 && r.ec == std::errc() && r.ptr == h.data() + h.size();
 }
 
-std::vector<std::string_view> SplitTabs(std::string_view line) {
-  std::vector<std::string_view> parts;
-  size_t at = 0;
+// The tab-separated values of a line, at most MaxValues of them, in
+// `parts`; their count, or MaxValues + 1 when the line holds more.
+constexpr size_t MaxValues = CardValues;
+size_t SplitTabs(std::string_view line, std::string_view (&parts)[MaxValues]) {
+  size_t count = 0, at = 0;
   for (;;) {
+    if (count == MaxValues) return MaxValues + 1;
     const size_t tab = line.find('\t', at);
-    parts.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
-    if (tab == std::string_view::npos) return parts;
+    parts[count++] = line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at);
+    if (tab == std::string_view::npos) return count;
     at = tab + 1;
   }
 }
+
+// The lines of the state, read in place one at a time: a line ends at CR
+// LF, LF or CR.
+class StateLines {
+ public:
+  explicit StateLines(std::string_view text) : text_(text) {}
+  bool Next(std::string_view& line) {
+    if (at_ >= text_.size()) return false;
+    // The LF first, then a CR before it: two scans of memchr's speed.
+    size_t end = text_.find('\n', at_);
+    const size_t cr = text_.substr(at_, end == std::string_view::npos ? std::string_view::npos : end - at_).find('\r');
+    if (cr != std::string_view::npos) end = at_ + cr;
+    ++number_;
+    if (end == std::string_view::npos) {
+      line = text_.substr(at_);
+      at_ = text_.size();
+      return true;
+    }
+    line = text_.substr(at_, end - at_);
+    at_ = end + ((text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ? 2 : 1);
+    return true;
+  }
+  int Number() const { return number_; }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+  int number_ = 0;
+};
 
 }  // namespace
 
@@ -128,50 +164,57 @@ std::string StateText(const SyncState& state) {
   return out;
 }
 
-bool ParseState(std::string_view text, const std::string& file, SyncState& state, std::string& error) {
+bool ParseState(std::string_view text, const std::string& file, SyncState& state, std::string& error,
+                StateCards cards) {
   state = SyncState{};
-  const std::vector<Line> lines = SplitLines(text);
+  StateLines lines(text);
   auto bad = [&](int line, const std::string& what) {
     error = file + ":" + std::to_string(line) + ": " + what;
     return false;
   };
-  if (lines.empty() || lines[0].text != StateHeader) return bad(1, "not a sync state file (no \"TELOX SYNC 1\")");
+  std::string_view line;
+  if (!lines.Next(line) || line != StateHeader) return bad(1, "not a sync state file (no \"TELOX SYNC 1\")");
+  const bool keep = cards == StateCards::Kept;
+  // Cards are about one line in 200 bytes of the file.
+  constexpr size_t CardLineBytes = 200;
+  if (keep) state.cards.reserve(text.size() / CardLineBytes);
+  SyncedCard checked;  // a card line checked and not kept
   bool haveFolder = false;
   std::string value;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const Line& l = lines[i];
-    if (l.text.empty()) continue;
-    const std::vector<std::string_view> parts = SplitTabs(l.text);
-    if (parts[0] == FolderWord && parts.size() == 2 && !haveFolder) {
-      if (!Unescape(parts[1], state.folder) || state.folder.empty()) return bad(l.number, "a bad folder");
+  std::string_view parts[MaxValues];
+  while (lines.Next(line)) {
+    if (line.empty()) continue;
+    const int number = lines.Number();
+    const size_t n = SplitTabs(line, parts);
+    if (parts[0] == FolderWord && n == 2 && !haveFolder) {
+      if (!Unescape(parts[1], state.folder) || state.folder.empty()) return bad(number, "a bad folder");
       haveFolder = true;
-    } else if (parts[0] == PrintsWord && parts.size() == 3) {
+    } else if (parts[0] == PrintsWord && n == 3) {
       if (!ParseHex(parts[1], state.directoryPrint) || !ParseHex(parts[2], state.folderPrint)) {
-        return bad(l.number, "bad fingerprints");
+        return bad(number, "bad fingerprints");
       }
-    } else if (parts[0] == DirectoryWord && (parts.size() == 2 || parts.size() == 3)) {
+    } else if (parts[0] == DirectoryWord && (n == 2 || n == 3)) {
       if (!ParseHex(parts[1], state.directoryModified) ||
-          (parts.size() == 3 && (!ParseHex(parts[2], state.directoryStamp) || state.directoryStamp == 0))) {
-        return bad(l.number, "a bad time of the directory");
+          (n == 3 && (!ParseHex(parts[2], state.directoryStamp) || state.directoryStamp == 0))) {
+        return bad(number, "a bad time of the directory");
       }
-    } else if (parts[0] == CardWord && parts.size() == CardValues) {
-      SyncedCard c;
-      if (!Unescape(parts[1], c.uid) || c.uid.empty()) return bad(l.number, "a bad UID");
-      if (!Unescape(parts[2], c.file) || c.file.empty()) return bad(l.number, "a bad file name");
-      if (!ParseHex(parts[3], c.hash)) return bad(l.number, "a bad hash");
-      if (!ParseHex(parts[4], c.stamp)) return bad(l.number, "a bad stamp");
+    } else if (parts[0] == CardWord && n == CardValues) {
+      SyncedCard& c = keep ? state.cards.emplace_back() : checked;
+      if (!Unescape(parts[1], c.uid) || c.uid.empty()) return bad(number, "a bad UID");
+      if (!Unescape(parts[2], c.file) || c.file.empty()) return bad(number, "a bad file name");
+      if (!ParseHex(parts[3], c.hash)) return bad(number, "a bad hash");
+      if (!ParseHex(parts[4], c.stamp)) return bad(number, "a bad stamp");
       for (int f = 1; f <= DirectoryRecord::FieldCount; ++f) {
         if (!Unescape(parts[4 + f], value) || value.size() > DirectoryRecord::FieldWidth) {
-          return bad(l.number, "a bad field");
+          return bad(number, "a bad field");
         }
         c.record.SetField(f, value);
       }
-      state.cards.push_back(std::move(c));
     } else {
-      return bad(l.number, "not a line of a sync state file");
+      return bad(number, "not a line of a sync state file");
     }
   }
-  if (!haveFolder) return bad(static_cast<int>(lines.size()), "no FOLDER line");
+  if (!haveFolder) return bad(lines.Number(), "no FOLDER line");
   return true;
 }
 

@@ -65,8 +65,14 @@ uint64_t FileStamp(uint64_t device, uint64_t inode, uint64_t size, int64_t chang
 // The text of the state file.
 std::string StateText(const SyncState& state);
 
+// Whether ParseState keeps the cards of the state or only checks their lines
+// (a sync that finds both sides unchanged needs no card of it).
+enum class StateCards { Kept, Checked };
+
 // Reads the text of a state file. False with a message (naming `file` and the
-// line) when it is not one.
-bool ParseState(std::string_view text, const std::string& file, SyncState& state, std::string& error);
+// line) when it is not one; the same message whether its cards are kept or
+// only checked.
+bool ParseState(std::string_view text, const std::string& file, SyncState& state, std::string& error,
+                StateCards cards = StateCards::Kept);
 
 }  // namespace txport

@@ -603,11 +603,24 @@ TEST(SyncState, TextRoundTrip) {
        "S:3: a bad field"},
       {"TELOX SYNC 1\nFOLDER\t/f\nCARD\t\tf\t0123456789ABCDEF\t0123456789ABCDEF\ta\tb\tc\td\te\tf\n",
        "S:3: a bad UID"},
+      // CR, CR LF and LF each end a line; an empty line still counts.
+      {"TELOX SYNC 1\r\nFOLDER\t/f\r\rCARD\tu\n", "S:4: not a line of a sync state file"},
+      {"TELOX SYNC 1\nFOLDER\t/f\nCARD\tu\tf\t0123456789ABCDEF\t0123456789ABCDEF\ta\tb\tc\td\te\tf\textra\n",
+       "S:3: not a line of a sync state file"},
+      {"TELOX SYNC 1\rPRINTS\t0123456789ABCDEF\t0123456789ABCDEF", "S:2: no FOLDER line"},
   };
   for (const auto& b : bad) {
-    EXPECT_FALSE(txport::ParseState(b.text, "S", back, error)) << b.text;
-    EXPECT_EQ(error.substr(0, std::string(b.error).size()), b.error) << b.text;
+    for (const txport::StateCards cards : {txport::StateCards::Kept, txport::StateCards::Checked}) {
+      EXPECT_FALSE(txport::ParseState(b.text, "S", back, error, cards)) << b.text;
+      EXPECT_EQ(error.substr(0, std::string(b.error).size()), b.error) << b.text;
+    }
   }
+
+  // Checked, every card line is read and none is kept.
+  ASSERT_TRUE(txport::ParseState(text, "S", back, error, txport::StateCards::Checked)) << error;
+  EXPECT_EQ(back.folder, s.folder);
+  EXPECT_EQ(back.folderPrint, ~0ull);
+  EXPECT_TRUE(back.cards.empty());
 }
 
 }  // namespace
