@@ -230,10 +230,12 @@ Display::~Display() { Close(); }
 // line. Left here, before anything is drawn, the first update takes the
 // full-screen mode again and every update after it goes out whole. The
 // program's line settings come back at once, so that no key typed meanwhile
-// is echoed or held for a whole line.
+// is echoed or held for a whole line, and the keypad mode, which endwin()
+// leaves and an update does not take again, is set at once.
 void Display::LeaveFirstState() {
   endwin();
   reset_prog_mode();
+  keypad(stdscr, TRUE);
 }
 
 // Colour pairs for the 16 x 8 attribute colours, or 8 x 8 with bold for the
