@@ -218,10 +218,25 @@ Display::Display() : cellCache_(std::make_unique<CellCache>()) {
   // line twice.
   MouseOn();
   PrepareEmergency();
+  LeaveFirstState();
   Resize();
 }
 
 Display::~Display() { Close(); }
+
+// Until the screen has once been left with endwin() and taken again, ncurses
+// 6.4 takes each cursor move for a call from a program that does not use its
+// screens and sends its output at once: an update went out in a write a
+// line. Left here, before anything is drawn, the first update takes the
+// full-screen mode again and every update after it goes out whole. The
+// program's line settings come back at once, so that no key typed meanwhile
+// is echoed or held for a whole line, and the keypad mode, which endwin()
+// leaves and an update does not take again, is set at once.
+void Display::LeaveFirstState() {
+  endwin();
+  reset_prog_mode();
+  keypad(stdscr, TRUE);
+}
 
 // Colour pairs for the 16 x 8 attribute colours, or 8 x 8 with bold for the
 // bright ones where the terminal has 8 colours. Pair 0 is the terminal's

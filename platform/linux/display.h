@@ -96,6 +96,7 @@ class Display {
   // which is then what the screen shows.
   void Blank();
   void KeepSignalKeys();
+  void LeaveFirstState();
   void TakeBack();
   void MouseOn();
   void MouseOff();
