@@ -1,7 +1,8 @@
 #!/bin/bash
 # The real tx66 on the Linux machine, timed where a user feels it: it runs in
 # a detached tmux session (80 x 25) under strace, which stamps every system
-# call, and the figures are read from the stamps.
+# call, and the figures are read from the stamps (whole: an update of the
+# screen goes out in one write, so the main menu's title is found in it).
 #
 #   start-up  from the execve of tx66 to the write that draws the main menu's
 #             title; the time asleep in its designed waits (the poll()s of the
@@ -45,7 +46,7 @@ option=${size:+/SIZE:$size}
 # so the timing is that of a program with sound.
 T new-session -d -s trace -x 80 -y 25 -c "$folder" \
   "env TELOXSOUND=off TELOXCOM1=/nonexistent LC_ALL=C.UTF-8 TERM=tmux-256color \
-   strace -f --seccomp-bpf -tt -T -o $(printf '%q' "$trace") -e trace=execve,read,write,poll,clock_nanosleep,fdatasync \
+   strace -f --seccomp-bpf -tt -T -s 1048576 -o $(printf '%q' "$trace") -e trace=execve,read,write,poll,clock_nanosleep,fdatasync \
    $(printf '%q' "$tx66") $option $name; sleep 60"
 
 screen() { T capture-pane -p -t trace; }
