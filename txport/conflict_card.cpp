@@ -121,11 +121,25 @@ bool WriteAll(const std::string& path, const std::string& bytes, std::string& er
 }  // namespace
 
 bool MayCarryConflict(std::string_view bytes) {
-  // Names of properties are the same in any case.
+  // Names of properties are the same in any case. Every card is looked at:
+  // the search goes from one "-" to the next (the name's second byte, the
+  // same in any case), and a card has only a few.
   const std::string_view name = ConflictProperty;
-  return std::search(bytes.begin(), bytes.end(), name.begin(), name.end(), [](char a, char b) {
-           return UpperChar(a) == b;
-         }) != bytes.end();
+  constexpr size_t DashAt = 1;
+  static_assert(ConflictProperty[DashAt] == '-');
+  if (bytes.size() < name.size()) return false;
+  const char* const first = bytes.data();
+  const char* const last = first + bytes.size() - name.size() + DashAt;  // the last place the dash can be
+  for (const char* dash = first + DashAt; dash <= last;) {
+    dash = static_cast<const char*>(std::memchr(dash, '-', static_cast<size_t>(last - dash) + 1));
+    if (!dash) return false;
+    const char* const start = dash - DashAt;
+    size_t i = 0;
+    while (i < name.size() && UpperChar(start[i]) == name[i]) ++i;
+    if (i == name.size()) return true;
+    ++dash;
+  }
+  return false;
 }
 
 CarriedCard SplitConflicts(std::string_view bytes) {

@@ -9,9 +9,12 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -103,6 +106,62 @@ bool DeadWritersTemporary(const char* name) {
   return pid > 0 && pid != ::getpid() && temporaries::WriterGone(pid);
 }
 
+// The cards are handled a share at a time, so that the threads handling
+// them keep busy to the end.
+constexpr size_t CardsAShare = 256;
+// Fewer cards than this are handled by this thread alone: starting others
+// would cost more than it gains.
+constexpr size_t FewestCardsForThreads = 2 * CardsAShare;
+constexpr unsigned MostThreads = 4;
+
+// How many threads handle `cards` cards: the processors there are, up to
+// MostThreads.
+unsigned ThreadsFor(size_t cards) {
+  if (cards < FewestCardsForThreads) return 1;
+  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<size_t>({processors, MostThreads, cards / CardsAShare}));
+}
+
+// Calls each(i, error) for every i below `count`, on a few threads at once
+// (each card's work is its own; what they share they only read), and
+// answers the first i (in that order) for which it answered false, with its
+// error; `count` when none did. Each share started is finished, so that
+// every card before the one answered has been handled.
+size_t ForEachCard(size_t count, const std::function<bool(size_t, std::string&)>& each, std::string& error) {
+  std::atomic<size_t> nextShare{0};
+  std::atomic<bool> failed{false};
+  struct Failure {
+    size_t at = SIZE_MAX;
+    std::string error;
+  };
+  auto run = [&](Failure& failure) {
+    while (!failed.load(std::memory_order_relaxed)) {
+      const size_t from = nextShare.fetch_add(CardsAShare, std::memory_order_relaxed);
+      if (from >= count) return;
+      const size_t to = std::min(count, from + CardsAShare);
+      for (size_t i = from; i < to; ++i) {
+        if (each(i, failure.error)) continue;
+        failure.at = i;
+        failed = true;
+        return;
+      }
+    }
+  };
+  const unsigned threads = ThreadsFor(count);
+  std::vector<Failure> failures(threads);
+  {
+    std::vector<std::jthread> others;
+    others.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) others.emplace_back(run, std::ref(failures[t]));
+    run(failures[0]);
+  }  // joined
+  const auto first = std::min_element(failures.begin(), failures.end(),
+                                      [](const Failure& a, const Failure& b) { return a.at < b.at; });
+  if (first->at == SIZE_MAX) return count;
+  error = std::move(first->error);
+  return first->at;
+}
+
 // The card files of the folder open as `dirFd`, sorted by name, with their
 // stamps; links and other files that are not plain are listed as such,
 // never followed. The temporaries of dead writers are removed on the way.
@@ -132,15 +191,26 @@ bool ListFolder(int dirFd, const std::string& folder, std::vector<Listed>& liste
   std::sort(names.begin(), names.end());
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
-  listed.clear();
-  listed.reserve(names.size());
-  for (std::string& name : names) {
+  listed.assign(names.size(), Listed{});
+  std::vector<char> gone(names.size(), false);  // gone meanwhile
+  std::string unused;  // a file gone is no error
+  ForEachCard(names.size(), [&](size_t i, std::string&) {
     struct stat st;
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-    Listed l{std::move(name), StampOf(st), st.st_ctim.tv_sec + 1 >= now.tv_sec, S_ISREG(st.st_mode),
-             static_cast<size_t>(st.st_size), st.st_mode & 07777};
-    listed.push_back(std::move(l));
+    if (::fstatat(dirFd, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      gone[i] = true;
+      return true;
+    }
+    listed[i] = {std::move(names[i]), StampOf(st), st.st_ctim.tv_sec + 1 >= now.tv_sec, S_ISREG(st.st_mode),
+                 static_cast<size_t>(st.st_size), st.st_mode & 07777};
+    return true;
+  }, unused);
+  size_t kept = 0;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    if (gone[i]) continue;
+    if (kept != i) listed[kept] = std::move(listed[i]);
+    ++kept;
   }
+  listed.resize(kept);
   return true;
 }
 
@@ -175,66 +245,84 @@ bool ReadCardFile(int dirFd, const std::string& folder, const Listed& l, std::st
   return error.empty();
 }
 
-// The fingerprint of the folder's names and stamps; 0 when a file changed
-// too recently for its stamp to tell (see ReadCards), unless a print made of
-// stamps that could tell is what it is compared with.
-uint64_t FolderPrint(const std::vector<Listed>& listed, bool comparing) {
-  std::string all;
-  all.reserve(listed.size() * 64);
-  for (const Listed& l : listed) {
-    if (l.recent && !comparing) return 0;
-    all.append(l.name).append(1, '\0').append(reinterpret_cast<const char*>(&l.stamp), sizeof l.stamp);
+// A card file's name and stamp, for the folder's fingerprint.
+struct NameStamp {
+  std::string_view name;
+  uint64_t stamp = 0;
+  bool recent = false;  // changed too recently for its stamp to tell
+};
+
+// The fingerprint of the folder's names and stamps (in the order of the
+// names); 0 when a file changed too recently for its stamp to tell (see
+// ReadCards), unless a print made of stamps that could tell is what it is
+// compared with. `Files` hold name, stamp and recent (Listed, NameStamp).
+template <class Files>
+uint64_t FolderPrint(const Files& files, bool comparing) {
+  uint64_t hash = CardHash({});
+  size_t length = 0;
+  for (const auto& f : files) {
+    if (f.recent && !comparing) return 0;
+    const std::string_view name = f.name;
+    hash = CardHashOn(CardHashOn(CardHashOn(hash, name), std::string_view("", 1)),  // the name, a NUL, the stamp
+                      {reinterpret_cast<const char*>(&f.stamp), sizeof f.stamp});
+    length += name.size() + 1 + sizeof f.stamp;
   }
-  return FileStamp(all.size(), CardHash(all), 0, 0, 0);
+  return FileStamp(length, hash, 0, 0, 0);
 }
 
-// The cards of the listed files. A file whose stamp is the state's keeps the
+// The card of a listed file. A file whose stamp is the state's keeps the
 // state's UID and entry and is not read; a file read whose bytes are the
 // state's is not read as a card. The stamp of a file changed in the last
 // second is not kept (0): a second change within the same tick of the clock
 // would leave it as it was.
+bool ReadListedCard(int dirFd, const std::string& folder, const Listed& l, const SyncedCard* known,
+                    const PrefixTexts& prefixes, FolderCard& c, std::string& error) {
+  c.file = l.name;
+  c.path = folder + "/" + l.name;
+  if (!l.plain) {
+    // Never read, never replaced; its entry, when it had one, stays.
+    c.problem = c.file + ": not a plain file (a symbolic link or the like)";
+    return true;
+  }
+  if (known && known->stamp == l.stamp) {
+    c.stamp = l.stamp;
+    c.hash = known->hash;
+  } else {
+    c.stamp = l.recent ? 0 : l.stamp;
+    if (!ReadCardFile(dirFd, folder, l, c.bytes, error)) return false;
+    if (MayCarryConflict(c.bytes)) {
+      CarriedCard split = SplitConflicts(c.bytes);
+      c.bytes = std::move(split.card);
+      c.carried = std::move(split.carried);
+    }
+    c.hash = CardHash(c.bytes);
+  }
+  if (known && known->hash == c.hash) {
+    c.uid = known->uid;
+    c.record = known->record;
+    c.fits = true;
+  } else {
+    ReadCard(c, prefixes);
+  }
+  return true;
+}
+
+// The cards of the listed files (ReadListedCard), in the order listed, read
+// and parsed on a few threads at once (ForEachCard). The first card that
+// cannot be read (in the listing's order) is the one reported.
 bool ReadCards(int dirFd, const std::string& folder, const std::vector<Listed>& listed, const SyncState& state,
                const PrefixTexts& prefixes, std::vector<FolderCard>& cards, std::string& error) {
   std::unordered_map<std::string_view, const SyncedCard*> byFile;
   byFile.reserve(state.cards.size());
   for (const SyncedCard& c : state.cards) byFile.emplace(c.file, &c);
   cards.clear();
-  cards.reserve(listed.size());
-  for (const Listed& l : listed) {
-    FolderCard c;
-    c.file = l.name;
-    c.path = folder + "/" + l.name;
-    const auto found = byFile.find(c.file);
+  cards.resize(listed.size());
+  const size_t failed = ForEachCard(listed.size(), [&](size_t i, std::string& why) {
+    const auto found = byFile.find(listed[i].name);
     const SyncedCard* known = found == byFile.end() ? nullptr : found->second;
-    if (!l.plain) {
-      // Never read, never replaced; its entry, when it had one, stays.
-      c.problem = c.file + ": not a plain file (a symbolic link or the like)";
-      cards.push_back(std::move(c));
-      continue;
-    }
-    if (known && known->stamp == l.stamp) {
-      c.stamp = l.stamp;
-      c.hash = known->hash;
-    } else {
-      c.stamp = l.recent ? 0 : l.stamp;
-      if (!ReadCardFile(dirFd, folder, l, c.bytes, error)) return false;
-      if (MayCarryConflict(c.bytes)) {
-        CarriedCard split = SplitConflicts(c.bytes);
-        c.bytes = std::move(split.card);
-        c.carried = std::move(split.carried);
-      }
-      c.hash = CardHash(c.bytes);
-    }
-    if (known && known->hash == c.hash) {
-      c.uid = known->uid;
-      c.record = known->record;
-      c.fits = true;
-    } else {
-      ReadCard(c, prefixes);
-    }
-    cards.push_back(std::move(c));
-  }
-  return true;
+    return ReadListedCard(dirFd, folder, listed[i], known, prefixes, cards[i], why);
+  }, error);
+  return failed == listed.size();
 }
 
 // The temporary of the i-th card written, opened for writing with `mode`
@@ -529,17 +617,29 @@ SyncResult Sync(const SyncOptions& options) {
   if (::stat(dir.Path().c_str(), &dirStat) == 0) plan.state.directoryStamp = SteadyStampOf(dirStat);
   // The folder as it is now, for the next sync to see that nothing changed.
   if (plan.counts.leftAlone == 0) {
-    std::unordered_map<std::string_view, uint64_t> stamps;  // 0: changed too recently
-    for (const FolderCard& c : cards) stamps[c.file] = c.stamp;
-    for (const std::string& f : plan.removals) stamps.erase(f);
+    // The cards listed, but those removed, with the stamps of those written
+    // (0 when not known); then the cards written anew.
+    std::unordered_map<std::string_view, uint64_t> writes;
+    writes.reserve(plan.writes.size());
     for (const CardWrite& w : plan.writes) {
       const auto it = written.find(w.file);
-      stamps[w.file] = it == written.end() ? 0 : it->second;
+      writes[w.file] = it == written.end() ? 0 : it->second;
     }
-    std::vector<Listed> now;
-    now.reserve(stamps.size());
-    for (const auto& [name, stamp] : stamps) now.push_back({std::string(name), stamp, stamp == 0});
-    std::sort(now.begin(), now.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
+    const std::unordered_set<std::string_view> removed(plan.removals.begin(), plan.removals.end());
+    std::vector<NameStamp> now;
+    now.reserve(cards.size() + writes.size());
+    for (const FolderCard& c : cards) {
+      if (const auto w = writes.find(c.file); w != writes.end()) {
+        now.push_back({c.file, w->second, w->second == 0});
+        writes.erase(w);
+      } else if (!removed.count(c.file)) {
+        now.push_back({c.file, c.stamp, c.stamp == 0});
+      }
+    }
+    if (!writes.empty()) {
+      for (const auto& [name, stamp] : writes) now.push_back({name, stamp, stamp == 0});
+      std::sort(now.begin(), now.end(), [](const NameStamp& a, const NameStamp& b) { return a.name < b.name; });
+    }
     plan.state.folderPrint = FolderPrint(now, false);
   }
   const std::string stateText = StateText(plan.state);

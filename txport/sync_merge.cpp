@@ -203,12 +203,16 @@ void Merger::MatchCards() {
   cardUsed_.assign(cards_.size(), false);
   duplicate_.assign(cards_.size(), false);
   std::unordered_map<std::string_view, int> byUid, byFile;
+  byUid.reserve(base_.size());
+  byFile.reserve(base_.size());
   for (size_t i = 0; i < base_.size(); ++i) {
     byUid.emplace(base_[i].uid, static_cast<int>(i));
     byFile.emplace(base_[i].file, static_cast<int>(i));
     uids_.insert(base_[i].uid);
   }
   std::unordered_set<std::string_view> seen;
+  seen.reserve(cards_.size());
+  uids_.reserve(base_.size() + cards_.size());
   files_.reserve(cards_.size());
   for (const FolderCard& c : cards_) files_.insert(c.file);
   for (size_t k = 0; k < cards_.size(); ++k) {
@@ -427,6 +431,7 @@ SyncPlan Merger::Run() {
   MatchCards();
   // The UIDs of the rule count the entries of a name in directory order.
   slots_.assign(directory_.size(), Slot{});
+  appended_.reserve(cards_.size());
   for (size_t i = 0; i < base_.size(); ++i) MergeCard(i);
   NewCards();
 

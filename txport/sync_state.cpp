@@ -117,14 +117,15 @@ class StateLines {
 
 }  // namespace
 
-uint64_t CardHash(std::string_view bytes) {
-  uint64_t h = FnvOffset;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= FnvPrime;
+uint64_t CardHashOn(uint64_t hash, std::string_view more) {
+  for (const char c : more) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= FnvPrime;
   }
-  return h;
+  return hash;
 }
+
+uint64_t CardHash(std::string_view bytes) { return CardHashOn(FnvOffset, bytes); }
 
 uint64_t FileStamp(uint64_t device, uint64_t inode, uint64_t size, int64_t changeSeconds, int64_t changeNanoseconds) {
   const uint64_t words[] = {device, inode, size, static_cast<uint64_t>(changeSeconds),

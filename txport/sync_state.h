@@ -56,6 +56,9 @@ struct SyncState {
 // The fingerprint of a card file's bytes (64-bit FNV-1a): it tells a file that
 // changed from one that did not.
 uint64_t CardHash(std::string_view bytes);
+// CardHash of bytes that go on after those of `hash` (a CardHash): the hash
+// of a text made of pieces, without putting them together.
+uint64_t CardHashOn(uint64_t hash, std::string_view more);
 
 // A fingerprint of a file's place and last change (device, inode, size and
 // change time): a card file whose stamp is the state's is not read again.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "platform/dos_files.h"
 #include "support/temp_dir.h"
 #include "txport/cli.h"
+#include "txport/conflict_card.h"
 #include "txport/sync.h"
 #include "txport/sync_state.h"
 
@@ -297,6 +299,39 @@ TEST_F(SyncTest, CardsTheDirectoryCannotHoldAreLeftAsTheyAre) {
     EXPECT_EQ(Directory(), (std::vector<std::string>{"Abbott, Helen|555-0143|"}));
     for (const auto& c : cases) EXPECT_EQ(dir_.Read(std::string("cards/") + c.file), c.bytes);
   }
+}
+
+TEST_F(SyncTest, AFolderOfManyCardsReadsAsAFewDoes) {
+  // Enough cards for the folder to be read on several threads: every card in
+  // its place (their places run against the order of their names), the
+  // cards the directory cannot hold each reported.
+  constexpr int Count = 1000;
+  auto number = [](int i) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04d", i);
+    return std::string(digits);
+  };
+  for (int i = 0; i < Count; ++i) {
+    std::string card = PhoneCard("u" + number(i), "Card " + number(i), "555-" + number(i));
+    if (i == 500) card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:No UID\r\nEND:VCARD\r\n";
+    if (i == 700) card = PhoneCard("u0010", "Same UID", "1");
+    card.insert(card.find("END:VCARD"), "X-TELOX-RECORD:" + std::to_string(Count - i) + "\r\n");
+    WriteCard("c" + number(i) + ".vcf", card);
+  }
+  const Result r = Sync();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("c0500.vcf: the card has no UID; left as it is"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("c0700.vcf: a second card with the UID u0010; left as it is"), std::string::npos) << r.err;
+  std::vector<std::string> expected;
+  for (int i = Count - 1; i >= 0; --i) {
+    if (i != 500 && i != 700) expected.push_back("Card " + number(i) + "|555-" + number(i) + "|");
+  }
+  EXPECT_EQ(Directory(), expected);
+  WriteCard("c0999.vcf", PhoneCard("u0999", "Card 0999", "555-9999"));
+  SyncOk();
+  expected.front() = "Card 0999|555-9999|";
+  EXPECT_EQ(Directory(), expected);
+  EXPECT_NE(Sync().err.find(": in step; 2 cards left as they are; 998 entries"), std::string::npos);
 }
 
 TEST_F(SyncTest, AFolderExportedBeforeOrASyncCutShortMakesNoDuplicates) {
@@ -621,6 +656,24 @@ TEST(SyncState, TextRoundTrip) {
   EXPECT_EQ(back.folder, s.folder);
   EXPECT_EQ(back.folderPrint, ~0ull);
   EXPECT_TRUE(back.cards.empty());
+}
+
+TEST(ConflictCard, MayCarryConflictFindsThePropertyAnywhereInAnyCase) {
+  const struct {
+    std::string bytes;
+    bool carries;
+  } cases[] = {
+      {"X-TELOX-CONFLICT:BEGIN:VCARD", true},
+      {"BEGIN:VCARD\r\nx-telox-Conflict:x\r\nEND:VCARD\r\n", true},
+      {"item1.X-TELOX-CONFLICT:x", true},
+      {"--X-X-TELOX-CONFLICT", true},  // dashes before it, and one more inside the search
+      {"UID:1-2-3\r\nX-TELOX-CONFLICT", true},  // at the very end
+      {"X-TELOX-CONFLIC", false},
+      {"X-TELOX-PHONE:C555-0100\r\nX-TELOX-RECORD:1\r\n", false},
+      {"-", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(txport::MayCarryConflict(c.bytes), c.carries) << c.bytes;
 }
 
 }  // namespace
