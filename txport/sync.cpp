@@ -347,36 +347,43 @@ bool ChangeFolder(int dirFd, const std::string& folder, SyncPlan& plan,
                   const std::unordered_map<std::string_view, mode_t>& modes, mode_t newMode,
                   std::unordered_map<std::string, uint64_t>& stamps, std::string& error) {
   if (plan.writes.empty() && plan.removals.empty()) return true;
-  std::vector<std::string> temps;
-  temps.reserve(plan.writes.size());
-  bool ok = true;
-  for (const CardWrite& w : plan.writes) {
-    const std::string temp = temporaries::NameFor(w.file, static_cast<int>(temps.size()));
+  // The temporaries are written on a few threads at once (ForEachCard).
+  std::vector<std::string> temps(plan.writes.size());
+  std::vector<char> made(plan.writes.size(), false);
+  const size_t failed = ForEachCard(plan.writes.size(), [&](size_t i, std::string& why) {
+    const CardWrite& w = plan.writes[i];
+    temps[i] = temporaries::NameFor(w.file, static_cast<int>(i));
     const auto old = modes.find(w.file);
-    const int fd = OpenTemporary(dirFd, temp, old == modes.end() ? newMode : newMode & old->second);
+    const int fd = OpenTemporary(dirFd, temps[i], old == modes.end() ? newMode : newMode & old->second);
     if (fd < 0) {
-      error = HostError(folder + "/" + temp);
-      ok = false;
-      break;
+      why = HostError(folder + "/" + temps[i]);
+      return false;
     }
-    temps.push_back(temp);
+    made[i] = true;
+    bool ok = true;
     size_t done = 0;
     while (ok && done < w.bytes.size()) {
       const ssize_t n = ::write(fd, w.bytes.data() + done, w.bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        error = HostError(folder + "/" + temp);
+        why = HostError(folder + "/" + temps[i]);
         ok = false;
       } else {
         done += static_cast<size_t>(n);
       }
     }
     if (::close(fd) != 0 && ok) {
-      error = HostError(folder + "/" + temp);
+      why = HostError(folder + "/" + temps[i]);
       ok = false;
     }
-    if (!ok) break;
-  }
+    return ok;
+  }, error);
+  bool ok = failed == plan.writes.size();
+  auto removeTemporaries = [&](size_t from) {
+    for (size_t k = from; k < temps.size(); ++k) {
+      if (made[k]) ::unlinkat(dirFd, temps[k].c_str(), 0);
+    }
+  };
   // One sync of the file system makes every temporary file durable before
   // any takes the place of a card.
   if (ok && !temps.empty() && ::syncfs(dirFd) != 0) {
@@ -384,7 +391,7 @@ bool ChangeFolder(int dirFd, const std::string& folder, SyncPlan& plan,
     ok = false;
   }
   if (!ok) {
-    for (const std::string& t : temps) ::unlinkat(dirFd, t.c_str(), 0);
+    removeTemporaries(0);
     error += "; the folder is unchanged";
     return false;
   }
@@ -392,7 +399,7 @@ bool ChangeFolder(int dirFd, const std::string& folder, SyncPlan& plan,
     if (::renameat(dirFd, temps[i].c_str(), dirFd, plan.writes[i].file.c_str()) != 0) {
       error = HostError(folder + "/" + plan.writes[i].file);
       ok = false;
-      for (size_t k = i; k < temps.size(); ++k) ::unlinkat(dirFd, temps[k].c_str(), 0);
+      removeTemporaries(i);
     }
   }
   for (size_t i = 0; i < plan.removals.size() && ok; ++i) {
@@ -406,9 +413,18 @@ bool ChangeFolder(int dirFd, const std::string& folder, SyncPlan& plan,
     ok = false;
   }
   // The stamps of the cards written, so that the next sync need not read them.
-  for (const CardWrite& w : plan.writes) {
-    struct stat st;
-    if (ok && ::fstatat(dirFd, w.file.c_str(), &st, 0) == 0) stamps[w.file] = StampOf(st);
+  if (ok) {
+    std::vector<uint64_t> written(plan.writes.size(), 0);
+    std::string unused;  // a card whose stamp cannot be had is read by the next sync
+    ForEachCard(plan.writes.size(), [&](size_t i, std::string&) {
+      struct stat st;
+      if (::fstatat(dirFd, plan.writes[i].file.c_str(), &st, 0) == 0) written[i] = StampOf(st);
+      return true;
+    }, unused);
+    stamps.reserve(plan.writes.size());
+    for (size_t i = 0; i < plan.writes.size(); ++i) {
+      if (written[i] != 0) stamps[plan.writes[i].file] = written[i];
+    }
   }
   for (SyncedCard& c : plan.state.cards) {
     const auto it = stamps.find(c.file);

@@ -198,14 +198,16 @@ std::string UidOf(const DirectoryRecord& entry, int sameName) {
 }
 
 std::string CardFileOf(const std::string& uid) {
+  const std::string_view extension = ".vcf";
   std::string name;
+  name.reserve(uid.size() + 1 + extension.size());
+  if (uid.empty() || uid[0] == '.') name += '_';
   for (const char c : uid) {
     const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                       c == '_' || c == '.' || c == '@';
     name += safe ? c : '_';
   }
-  if (name.empty() || name[0] == '.') name.insert(0, "_");
-  return name + ".vcf";
+  return name.append(extension);
 }
 
 }  // namespace txport

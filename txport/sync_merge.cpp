@@ -212,8 +212,11 @@ void Merger::MatchCards() {
   }
   std::unordered_set<std::string_view> seen;
   seen.reserve(cards_.size());
-  uids_.reserve(base_.size() + cards_.size());
-  files_.reserve(cards_.size());
+  // Room for the UIDs and files of the state's cards, the folder's, and those
+  // made for new entries.
+  uids_.reserve(base_.size() + cards_.size() + directory_.size());
+  files_.reserve(cards_.size() + directory_.size());
+  sameName_.reserve(directory_.size());
   for (const FolderCard& c : cards_) files_.insert(c.file);
   for (size_t k = 0; k < cards_.size(); ++k) {
     const FolderCard& c = cards_[k];
@@ -248,12 +251,13 @@ SyncedCard Merger::Write(const std::string& uid, const std::string& file, const 
 
 std::string Merger::FreshUid(const DirectoryRecord& entry) {
   int& n = sameName_[std::string(TrimRightView(entry.Name))];
-  std::string uid;
+  std::string uid, file;
   do {
     uid = UidOf(entry, ++n);
-  } while (uids_.count(uid) || files_.count(CardFileOf(uid)));
+    file = CardFileOf(uid);
+  } while (uids_.count(uid) || files_.count(file));
   uids_.insert(freshUids_.emplace_back(uid));
-  files_.insert(freshFiles_.emplace_back(CardFileOf(uid)));
+  files_.insert(freshFiles_.emplace_back(std::move(file)));
   return uid;
 }
 
