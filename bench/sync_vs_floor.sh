@@ -8,6 +8,8 @@
 #     once, then open, one read of the size the listing gave, close per card;
 #   * again with nothing changed, against listing the folder and a stat per
 #     card.
+# The sync lists, reads and writes a large folder's cards on up to 4 threads
+# (the floor on one): the read's row names both CPU times as well.
 # Prints the rows of bench/run.sh's table.
 # Usage: bench/sync_vs_floor.sh [BUILD_FOLDER] [RUNS]   (default build/default, 3)
 set -eu
@@ -46,10 +48,19 @@ for _ in $(seq "$runs"); do
   timed_ms sync_to SYNC.DIR cards >>stat.ours
 done
 
+# The CPU time (user + system) of the read, ours against the floor's: the
+# sync reads, parses and writes its cards on up to 4 threads, the floor on one.
+cpu_ms() { /usr/bin/time -f '%U %S' -o cpu.time "$@" >/dev/null 2>&1; awk '{ printf "%.0f\n", ($1 + $2) * 1000 }' cpu.time; }
+for _ in $(seq "$runs"); do
+  rm -f FILL.DIR FILL.SYN
+  cpu_ms "$floor" read cards >>read.floor.cpu
+  cpu_ms "$txport" sync FILL.DIR cards --size 32766 >>read.ours.cpu
+done
+
 m() { median <"$1"; }
 ms_row "txport sync, directory of 32,766 entries into an empty folder (median of $runs)" \
   "$(m write.ours)" "$(m write.floor)" "C loop: create, write, rename each card, one syncfs"
-ms_row "txport sync, the full folder into an empty directory" \
+ms_row "txport sync, the full folder into an empty directory (CPU: $(m read.ours.cpu) ms on up to 4 threads, the floor's $(m read.floor.cpu) ms)" \
   "$(m read.ours)" "$(m read.floor)" "C loop: list once, open, one read, close each card"
 ms_row "txport sync, nothing changed" \
   "$(m stat.ours)" "$(m stat.floor)" "C loop: list once, stat each card"
