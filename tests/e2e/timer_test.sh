@@ -111,7 +111,11 @@ expect_eq "the log's header" "$(head -c ${#header} "$log" | od -c)" "$(printf '%
 entry=$(sed -n 6p "$log")
 pattern="^[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} 00:0[12]:[0-9]{2}  Abbott, Helen   9,555-0143"$'\r'"$"
 if [[ $entry =~ $pattern ]]; then ok; else fail "the entry line: \"$entry\""; fi
-expect_eq "the entry's start time" "${entry:11:8}" "$(date -d "$started" +%H:%M:%S 2>/dev/null || echo "$started")"
+# The screen's 12-hour time in 24 hours: "pm" adds 12 but to 12; the first
+# hour of the day is "00 am" (which date(1) cannot read).
+hour=$((10#${started:0:2}))
+[ "${started:9:2}" = pm ] && [ "$hour" -ne 12 ] && hour=$((hour + 12))
+expect_eq "the entry's start time" "${entry:11:8}" "$(printf '%02d' "$hour")${started:2:6}"
 expect_eq "the note line" "$(sed -n 7p "$log")" "     Called about the quote"$'\r'
 expect_eq "nothing more" "$(wc -l <"$log")" 7
 
