@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -152,7 +153,11 @@ size_t ForEachCard(size_t count, const std::function<bool(size_t, std::string&)>
   {
     std::vector<std::jthread> others;
     others.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) others.emplace_back(run, std::ref(failures[t]));
+    try {
+      for (unsigned t = 1; t < threads; ++t) others.emplace_back(run, std::ref(failures[t]));
+    } catch (const std::system_error&) {
+      // No thread to be had: those started, and this one, take every share.
+    }
     run(failures[0]);
   }  // joined
   const auto first = std::min_element(failures.begin(), failures.end(),
