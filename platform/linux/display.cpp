@@ -160,6 +160,44 @@ int CursorStyle(const VideoMemory::Cursor& c) { return c.end - c.start <= 1 ? 3 
 // digit each of these curses codes is differs between terminal descriptions,
 // so their sequences are left to the key decoder's table.
 constexpr int kDecoderKeypadKeys[] = {KEY_A1, KEY_A3, KEY_B2, KEY_C1, KEY_C3};
+
+// The string the loaded terminal description gives the key of a curses key
+// code, read from the description itself (curses' own table of the keys,
+// keybound(), is searched whole for each code).
+const char* KeyCapability(int code) {
+  switch (code) {
+    case KEY_UP: return key_up;
+    case KEY_DOWN: return key_down;
+    case KEY_LEFT: return key_left;
+    case KEY_RIGHT: return key_right;
+    case KEY_HOME: return key_home;
+    case KEY_END: return key_end;
+    case KEY_LL: return key_ll;
+    case KEY_BEG: return key_beg;
+    case KEY_PPAGE: return key_ppage;
+    case KEY_NPAGE: return key_npage;
+    case KEY_IC: return key_ic;
+    case KEY_DC: return key_dc;
+    case KEY_BACKSPACE: return key_backspace;
+    case KEY_ENTER: return key_enter;
+    case KEY_BTAB: return key_btab;
+    case KEY_FIND: return key_find;
+    case KEY_SELECT: return key_select;
+    case KEY_F(1): return key_f1;
+    case KEY_F(2): return key_f2;
+    case KEY_F(3): return key_f3;
+    case KEY_F(4): return key_f4;
+    case KEY_F(5): return key_f5;
+    case KEY_F(6): return key_f6;
+    case KEY_F(7): return key_f7;
+    case KEY_F(8): return key_f8;
+    case KEY_F(9): return key_f9;
+    case KEY_F(10): return key_f10;
+    case KEY_F(11): return key_f11;
+    case KEY_F(12): return key_f12;
+    default: return nullptr;
+  }
+}
 }  // namespace
 
 // A small table of the curses characters of cells (a cell is its CP437 byte
@@ -199,26 +237,21 @@ Display::Display() : cellCache_(std::make_unique<CellCache>()) {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  // The keypad mode makes the terminal send the keys' sequences its
-  // description gives (KeySequence); the bytes go to the key decoder, not
-  // through curses, so that they are read in blocks.
-  keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   // An update is always sent whole: curses need not look for typed keys
   // while it draws (two system calls per update saved).
   typeahead(-1);
   SetUpColours();
-  // The terminal's mouse reports go to the key decoder as bytes, not to
-  // curses' own mouse, which takes drags for presses.
+  // The terminal's mouse reports go to the key decoder as bytes, as every
+  // key does: curses reads nothing.
   const char* kmous = Capability("kmous");
   mouse_ = kmous != nullptr && std::strncmp(kmous, "\033[", 2) == 0;
-  keyok(KEY_MOUSE, FALSE);
   // The terminal is set up and cleared by the first update, which draws the
   // program's first screen: drawing a blank screen first would send every
   // line twice.
-  MouseOn();
   PrepareEmergency();
   LeaveFirstState();
+  MouseOn();
   Resize();
 }
 
@@ -230,12 +263,19 @@ Display::~Display() { Close(); }
 // line. Left here, before anything is drawn, the first update takes the
 // full-screen mode again and every update after it goes out whole. The
 // program's line settings come back at once, so that no key typed meanwhile
-// is echoed or held for a whole line, and the keypad mode, which endwin()
-// leaves and an update does not take again, is set at once.
+// is echoed or held for a whole line, and the keypad mode is set at once.
 void Display::LeaveFirstState() {
   endwin();
   reset_prog_mode();
-  keypad(stdscr, TRUE);
+  KeypadOn();
+}
+
+// The keypad mode makes the terminal send the keys' sequences its description
+// gives (KeySequence). The bytes go to the key decoder, not through curses, so
+// the mode is set here rather than with keypad(), which also builds curses'
+// own table of the keys for reading them; endwin() leaves the mode either way.
+void Display::KeypadOn() {
+  if (const char* smkx = Capability("smkx")) WriteAll(smkx);
 }
 
 // Colour pairs for the 16 x 8 attribute colours, or 8 x 8 with bold for the
@@ -265,7 +305,10 @@ void Display::SetUpColours() {
     return;
   }
   const int first = COLOR_PAIRS > 8 * foregrounds ? 1 : 0;
-  if (first == 0) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+  if (first == 0)
+    assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+  else
+    use_default_colors();
   // The pairs are made as they are first drawn: a screen uses a few of them.
   for (int bg = 0; bg < 8; ++bg) {
     for (int fg = 0; fg < foregrounds; ++fg) {
@@ -302,6 +345,7 @@ void Display::Blank() {
   // A cell of video memory that holds 0 is drawn as this blank.
   shown_.fill(0);
   shownValid_ = true;
+  cleared_ = true;
 }
 
 // Ctrl-C and Ctrl-Z stay the terminal's signal keys (its own intr and susp
@@ -395,6 +439,7 @@ void Display::Resume() {
   if (!open_ || !suspended_) return;
   suspended_ = false;
   reset_prog_mode();
+  KeypadOn();
   MouseOn();
   cursorMode_ = -1;
   cursorStyle_ = -1;
@@ -442,25 +487,11 @@ void Display::Render(const VideoMemory& video) {
     noticeShown_ = false;
   }
   if (shownValid_ && video.Generation() == generation_) return;
-  const auto& cells = video.All();
-  // Each run of changed cells of a row goes to curses at once.
-  for (int row = 0; row < VideoMemory::Rows; ++row) {
-    const int first = row * VideoMemory::Cols, last = first + VideoMemory::Cols;
-    for (int i = first; i < last;) {
-      if (shownValid_ && shown_[i] == cells[i]) {
-        ++i;
-        continue;
-      }
-      int end = i + 1;
-      while (end < last && !(shownValid_ && shown_[end] == cells[end])) ++end;
-      DrawCells(row, i - first, &cells[i], end - i);
-      std::copy(&cells[i], &cells[end], &shown_[i]);
-      i = end;
-    }
-  }
-  shownValid_ = true;
+  const bool drawn = DrawChangedCells(video.All());
   generation_ = video.Generation();
-  PlaceCursor(video.GetCursor());
+  const bool cursorChanged = PlaceCursor(video.GetCursor());
+  // Nothing to send: curses would still go over every line to find so.
+  if (!drawn && !cursorChanged && !std::exchange(cleared_, false)) return;
   wnoutrefresh(stdscr);
   doupdate();
   // The cursor style goes out after curses' own output, which it does not move.
@@ -472,6 +503,30 @@ void Display::Render(const VideoMemory& video) {
       cursorStyle_ = style;
     }
   }
+}
+
+// Each run of changed cells of a row goes to curses at once; a row that has
+// not changed is passed over whole.
+bool Display::DrawChangedCells(const std::array<uint16_t, VideoMemory::Cells>& cells) {
+  bool drawn = false;
+  for (int row = 0; row < VideoMemory::Rows; ++row) {
+    const int first = row * VideoMemory::Cols, last = first + VideoMemory::Cols;
+    if (shownValid_ && std::equal(&cells[first], &cells[last], &shown_[first])) continue;
+    for (int i = first; i < last;) {
+      if (shownValid_ && shown_[i] == cells[i]) {
+        ++i;
+        continue;
+      }
+      int end = i + 1;
+      while (end < last && !(shownValid_ && shown_[end] == cells[end])) ++end;
+      DrawCells(row, i - first, &cells[i], end - i);
+      std::copy(&cells[i], &cells[end], &shown_[i]);
+      drawn = true;
+      i = end;
+    }
+  }
+  shownValid_ = true;
+  return drawn;
 }
 
 void Display::DrawCells(int row, int col, const uint16_t* cells, int count) {
@@ -502,14 +557,21 @@ void Display::DrawCells(int row, int col, const uint16_t* cells, int count) {
 
 // The cursor is shown in its normal form: the "very visible" form of some
 // terminal descriptions (screen, tmux) does not undo a hidden cursor. Its
-// shape is the cursor style, sent after the update.
-void Display::PlaceCursor(const VideoMemory::Cursor& c) {
+// shape is the cursor style, sent after the update. A hidden cursor is left
+// wherever curses' output leaves it, so that an update does not end with a
+// move nobody sees. Answers whether the terminal's cursor is to change.
+bool Display::PlaceCursor(const VideoMemory::Cursor& c) {
   const int mode = c.visible ? 1 : 0;
-  if (mode != cursorMode_) {
+  const bool modeChanged = mode != cursorMode_;
+  if (modeChanged) {
     curs_set(mode);
     cursorMode_ = mode;
   }
+  leaveok(stdscr, c.visible ? FALSE : TRUE);
+  if (!c.visible) return modeChanged;
   move(c.row - 1, c.col - 1);
+  const int at = (c.row - 1) * VideoMemory::Cols + (c.col - 1);
+  return modeChanged || std::exchange(cursorAt_, at) != at;
 }
 
 int Display::Read(char* buffer, int size) {
@@ -524,11 +586,8 @@ std::string Display::KeySequence(int code) const {
   if (!open_) return "";
   for (int key : kDecoderKeypadKeys)
     if (key == code) return "";
-  char* bound = keybound(code, 0);
-  if (bound == nullptr) return "";
-  std::string sequence(bound);
-  std::free(bound);
-  return sequence;
+  const char* sequence = KeyCapability(code);
+  return sequence == nullptr || sequence == reinterpret_cast<const char*>(-1) ? "" : sequence;
 }
 
 void Display::Beep() {
@@ -590,14 +649,15 @@ void Display::TakeBack() {
 // A continue after a stop the program handed the terminal back for needs no
 // more than TakeBack(). After a stop it could not see (SIGSTOP) anything may
 // have changed the terminal: curses takes it again as after endwin(), its next
-// update bringing back the line settings, the full-screen mode, the keypad and
-// the cursor; the mouse reports are switched on here, and everything is
-// redrawn.
+// update bringing back the line settings, the full-screen mode and the cursor;
+// the keypad mode and the mouse reports are switched on here, and everything
+// is redrawn.
 void Display::Reclaim() {
   if (!open_ || suspended_) return;
   if (emergency.handedBack) TakeBack();
   if (std::exchange(takenBack_, false)) return;
   endwin();
+  KeypadOn();
   MouseOn();
   cursorStyle_ = -1;
   Resize();

@@ -97,14 +97,20 @@ class Display {
   void Blank();
   void KeepSignalKeys();
   void LeaveFirstState();
+  void KeypadOn();
   void TakeBack();
   void MouseOn();
   void MouseOff();
   void ResetCursorStyle();
   void PrepareEmergency();
+  // Hands curses the cells that differ from what the terminal shows; answers
+  // whether there were any.
+  bool DrawChangedCells(const std::array<uint16_t, VideoMemory::Cells>& cells);
   // Draws `count` cells of a row from the column on.
   void DrawCells(int row, int col, const uint16_t* cells, int count);
-  void PlaceCursor(const VideoMemory::Cursor& cursor);
+  // Shows, hides and places the cursor; answers whether the terminal's
+  // cursor is to change.
+  bool PlaceCursor(const VideoMemory::Cursor& cursor);
   void ShowTooSmall();
 
   screen* screen_ = nullptr;
@@ -126,6 +132,8 @@ class Display {
   bool shownValid_ = false;
   bool noticeShown_ = false;
   uint64_t generation_ = 0;
+  bool cleared_ = false;  // blanked, and the terminal not yet updated
   int cursorMode_ = -1;   // the last curs_set() value
+  int cursorAt_ = -1;     // the cell the visible cursor was last placed at
   int cursorStyle_ = -1;  // the last cursor style sent with Ss
 };
