@@ -123,6 +123,11 @@ chtype PlainGlyph(uint8_t b) {
   }
 }
 
+// The CP437 bytes drawn as a blank: NUL, the space and the non-breaking space.
+bool BlankGlyph(uint8_t b) { return b == 0 || b == ' ' || b == 255; }
+// The CP437 bytes whose glyph is an ASCII character (NUL draws as a space).
+bool AsciiGlyph(uint8_t b) { return b == 0 || (b >= ' ' && b < 127); }
+
 // The terminal named by TERM is known and can move the cursor to any cell.
 // Asked before curses takes the terminal, so that a terminal it cannot drive
 // (TERM=dumb, an unknown TERM) is refused before anything is sent to it.
@@ -323,6 +328,7 @@ void Display::SetUpColours() {
     if (foregrounds == 8 && (fg & 8)) attrs |= A_BOLD;
     if (a & 0x80) attrs |= A_BLINK;
     looks_[a] = {attrs, static_cast<short>(first + bg * foregrounds + (fg % foregrounds))};
+    blankLooks_[a] = static_cast<uint32_t>(bg) | attrs;
   }
   // The last pair is made at once, so that curses sizes its table of pairs
   // once: where the table grew as pairs were made in any order, ncurses 6.4
@@ -344,6 +350,7 @@ void Display::Blank() {
   erase();
   // A cell of video memory that holds 0 is drawn as this blank.
   shown_.fill(0);
+  rendered_.fill(0);
   shownValid_ = true;
   cleared_ = true;
 }
@@ -487,7 +494,9 @@ void Display::Render(const VideoMemory& video) {
     noticeShown_ = false;
   }
   if (shownValid_ && video.Generation() == generation_) return;
-  const bool drawn = DrawChangedCells(video.All());
+  const VideoMemory::Cursor& cursor = video.GetCursor();
+  const int cursorCell = cursor.visible ? (cursor.row - 1) * VideoMemory::Cols + (cursor.col - 1) : -1;
+  const bool drawn = DrawChangedCells(video.All(), cursorCell);
   generation_ = video.Generation();
   const bool cursorChanged = PlaceCursor(video.GetCursor());
   // Nothing to send: curses would still go over every line to find so.
@@ -505,26 +514,42 @@ void Display::Render(const VideoMemory& video) {
   }
 }
 
-// Each run of changed cells of a row goes to curses at once; a row that has
-// not changed is passed over whole.
-bool Display::DrawChangedCells(const std::array<uint16_t, VideoMemory::Cells>& cells) {
+// In colour, a blank shows only its background: a blank that the terminal
+// shows in the same background, blinking or bold alike, looks the same
+// whatever its foreground, except under the cursor, which some terminals draw
+// in the foreground of its cell.
+bool Display::LooksShown(int cell, uint16_t wanted, int cursorCell) const {
+  const uint16_t shown = shown_[static_cast<size_t>(cell)];
+  if (shown == wanted) return true;
+  if (!colour_ || cell == cursorCell || !BlankGlyph(shown & 0xFF) || !BlankGlyph(wanted & 0xFF))
+    return false;
+  return blankLooks_[shown >> 8] == blankLooks_[wanted >> 8];
+}
+
+// Each run of cells of a row that do not look as the terminal shows them goes
+// to curses at once. A row that video memory held as it is at the last update
+// is passed over whole, unless the cursor is on it now.
+bool Display::DrawChangedCells(const std::array<uint16_t, VideoMemory::Cells>& cells, int cursorCell) {
   bool drawn = false;
+  const auto same = [&](int i) { return shownValid_ && LooksShown(i, cells[static_cast<size_t>(i)], cursorCell); };
+  const int cursorRow = cursorCell >= 0 ? cursorCell / VideoMemory::Cols : -1;
   for (int row = 0; row < VideoMemory::Rows; ++row) {
     const int first = row * VideoMemory::Cols, last = first + VideoMemory::Cols;
-    if (shownValid_ && std::equal(&cells[first], &cells[last], &shown_[first])) continue;
+    if (shownValid_ && row != cursorRow && std::equal(&cells[first], &cells[last], &rendered_[first])) continue;
     for (int i = first; i < last;) {
-      if (shownValid_ && shown_[i] == cells[i]) {
+      if (same(i)) {
         ++i;
         continue;
       }
       int end = i + 1;
-      while (end < last && !(shownValid_ && shown_[end] == cells[end])) ++end;
+      while (end < last && !same(end)) ++end;
       DrawCells(row, i - first, &cells[i], end - i);
       std::copy(&cells[i], &cells[end], &shown_[i]);
       drawn = true;
       i = end;
     }
   }
+  rendered_ = cells;
   shownValid_ = true;
   return drawn;
 }
@@ -538,6 +563,32 @@ void Display::DrawCells(int row, int col, const uint16_t* cells, int count) {
     }
     return;
   }
+  // A run of ASCII glyphs goes to curses as plain characters, which it takes
+  // without asking the locale each one's width; the others as wide ones.
+  for (int i = 0; i < count;) {
+    const bool plain = AsciiGlyph(cells[i] & 0xFF);
+    int end = i + 1;
+    while (end < count && AsciiGlyph(cells[end] & 0xFF) == plain) ++end;
+    if (plain)
+      DrawAsciiCells(row, col + i, &cells[i], end - i);
+    else
+      DrawWideCells(row, col + i, &cells[i], end - i);
+    i = end;
+  }
+}
+
+void Display::DrawAsciiCells(int row, int col, const uint16_t* cells, int count) {
+  std::array<chtype, VideoMemory::Cols> run;
+  for (int i = 0; i < count; ++i) {
+    const Look& look = looks_[cells[i] >> 8];
+    if (colour_) MakePair(look.pair);
+    const uint8_t b = cells[i] & 0xFF;
+    run[static_cast<size_t>(i)] = static_cast<chtype>(b == 0 ? ' ' : b) | look.attrs | COLOR_PAIR(look.pair);
+  }
+  mvwaddchnstr(stdscr, row, col, run.data(), count);
+}
+
+void Display::DrawWideCells(int row, int col, const uint16_t* cells, int count) {
   std::array<cchar_t, VideoMemory::Cols> run;
   for (int i = 0; i < count; ++i) {
     CellCache::Entry& e = cellCache_->entries[CellCache::IndexOf(cells[i])];
