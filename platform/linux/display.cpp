@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -58,14 +59,15 @@ struct Emergency {
 Emergency emergency;
 Display* openDisplay = nullptr;
 
-void Append(std::string& out, const char* capability) {
-  const char* s = tigetstr(capability);
-  if (s != nullptr && s != reinterpret_cast<const char*>(-1)) out += s;
-}
+// A string capability of the loaded terminal description, or nullptr where
+// it has none. The standard ones are read as the description's own variables
+// (term.h): tigetstr() goes through the table of names for each.
+const char* Present(const char* s) { return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s; }
 
-const char* Capability(const char* name) {
-  const char* s = tigetstr(name);
-  return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s;
+const char* Capability(const char* name) { return Present(tigetstr(name)); }
+
+void Append(std::string& out, const char* capability) {
+  if (const char* s = Capability(capability)) out += s;
 }
 
 void WriteAll(const char* s, size_t n) {
@@ -134,7 +136,7 @@ bool AsciiGlyph(uint8_t b) { return b == 0 || (b >= ' ' && b < 127); }
 bool CanAddressCursor() {
   int status = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return false;
-  const bool can = Capability("cup") != nullptr;
+  const bool can = Present(cursor_address) != nullptr;
   del_curterm(set_curterm(nullptr));
   return can;
 }
@@ -249,7 +251,7 @@ Display::Display() : cellCache_(std::make_unique<CellCache>()) {
   SetUpColours();
   // The terminal's mouse reports go to the key decoder as bytes, as every
   // key does: curses reads nothing.
-  const char* kmous = Capability("kmous");
+  const char* kmous = Present(key_mouse);
   mouse_ = kmous != nullptr && std::strncmp(kmous, "\033[", 2) == 0;
   // The terminal is set up and cleared by the first update, which draws the
   // program's first screen: drawing a blank screen first would send every
@@ -280,7 +282,7 @@ void Display::LeaveFirstState() {
 // the mode is set here rather than with keypad(), which also builds curses'
 // own table of the keys for reading them; endwin() leaves the mode either way.
 void Display::KeypadOn() {
-  if (const char* smkx = Capability("smkx")) WriteAll(smkx);
+  if (const char* smkx = Present(keypad_xmit)) WriteAll(smkx);
 }
 
 // Colour pairs for the 16 x 8 attribute colours, or 8 x 8 with bold for the
@@ -381,7 +383,9 @@ void Display::MouseOff() {
 void Display::PrepareEmergency() {
   std::string s;
   if (mouse_) s += kMouseOff;
-  for (const char* cap : {"rmkx", "sgr0", "cnorm", "Se", "rmcup"}) Append(s, cap);
+  for (const char* cap : std::initializer_list<const char*>{keypad_local, exit_attribute_mode, cursor_normal,
+                                                             Capability("Se"), exit_ca_mode})
+    if (Present(cap) != nullptr) s += cap;
   if (s.size() > sizeof emergency.bytes) s.resize(sizeof emergency.bytes);
   std::memcpy(emergency.bytes, s.data(), s.size());
   emergency.length = s.size();
@@ -526,6 +530,25 @@ bool Display::LooksShown(int cell, uint16_t wanted, int cursorCell) const {
   return blankLooks_[shown >> 8] == blankLooks_[wanted >> 8];
 }
 
+// The end of a run of cells to draw that goes on at `from`: cells that look as
+// the terminal shows them end it, unless changed cells follow within a few,
+// which are drawn with it (a blank between words would otherwise be passed
+// over in its old colours, which takes two changes of colour to send).
+namespace {
+template <typename Same>
+int RunEnd(int from, int last, const Same& same) {
+  constexpr int kShortGap = 8;
+  int end = from;
+  for (;;) {
+    while (end < last && !same(end)) ++end;
+    int gap = end;
+    while (gap < last && gap - end < kShortGap && same(gap)) ++gap;
+    if (gap == end || gap == last || gap - end == kShortGap) return end;
+    end = gap;
+  }
+}
+}  // namespace
+
 // Each run of cells of a row that do not look as the terminal shows them goes
 // to curses at once. A row that video memory held as it is at the last update
 // is passed over whole, unless the cursor is on it now.
@@ -541,8 +564,7 @@ bool Display::DrawChangedCells(const std::array<uint16_t, VideoMemory::Cells>& c
         ++i;
         continue;
       }
-      int end = i + 1;
-      while (end < last && !same(end)) ++end;
+      const int end = RunEnd(i + 1, last, same);
       DrawCells(row, i - first, &cells[i], end - i);
       std::copy(&cells[i], &cells[end], &shown_[i]);
       drawn = true;
