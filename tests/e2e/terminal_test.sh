@@ -156,6 +156,20 @@ expect_eq "back from the shell: frame redrawn" "$(row 5)" " ╔$(printf '═%.0s
 expect_eq "back from the shell: mouse reports" "$(flag mouse_any_flag)" 1
 expect_eq "back from the shell: keypad mode" "$(flag keypad_flag)" 1
 
+# --- blanks in new colours ---
+# A blank's background always reaches the terminal; a new foreground on the
+# same background changes nothing to see, but under the cursor, which some
+# terminals draw in its cell's foreground, it is sent too.
+capture_row() { T capture-pane -p -e -t e2e | sed -n "${1}p"; }  # number
+T send-keys -t e2e p
+poll 20 eval '[ "$(cell_attrs "$(capture_row 15)" 3)" = 37/44 ]'
+expect_eq "blanks on blue" "$(cell_attrs "$(capture_row 15)" 3)" 37/44
+T send-keys -t e2e o
+poll 20 eval '[ "$(cell_attrs "$(capture_row 15)" 3)" = 93/41 ]'
+expect_eq "blanks on red" "$(cell_attrs "$(capture_row 15)" 3)" 93/41
+expect_eq "blank on blue under the cursor" "$(cell_attrs "$(capture_row 14)" 5)" 93/44
+expect_eq "blanks still on blue" "$(cell_attrs "$(capture_row 14)" 3 | cut -d/ -f2)" 44
+
 # --- q leaves and hands the terminal back ---
 T send-keys -t e2e q
 expect_screen "q" "EXIT-STATUS 0"
