@@ -312,6 +312,10 @@ void Display::SetUpColours() {
     return;
   }
   const int first = COLOR_PAIRS > 8 * foregrounds ? 1 : 0;
+  // Pair 0, which no attribute uses then, is the terminal's own colours, so
+  // that the first update clears the screen with the terminal's clear: with
+  // curses' white on black, a terminal without back_color_erase was cleared by
+  // writing a blank into every cell before the first screen was drawn.
   if (first == 0)
     assume_default_colors(COLOR_BLACK, COLOR_BLACK);
   else
