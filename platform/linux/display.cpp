@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -58,14 +59,15 @@ struct Emergency {
 Emergency emergency;
 Display* openDisplay = nullptr;
 
-void Append(std::string& out, const char* capability) {
-  const char* s = tigetstr(capability);
-  if (s != nullptr && s != reinterpret_cast<const char*>(-1)) out += s;
-}
+// A string capability of the loaded terminal description, or nullptr where
+// it has none. The standard ones are read as the description's own variables
+// (term.h): tigetstr() goes through the table of names for each.
+const char* Present(const char* s) { return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s; }
 
-const char* Capability(const char* name) {
-  const char* s = tigetstr(name);
-  return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s;
+const char* Capability(const char* name) { return Present(tigetstr(name)); }
+
+void Append(std::string& out, const char* capability) {
+  if (const char* s = Capability(capability)) out += s;
 }
 
 void WriteAll(const char* s, size_t n) {
@@ -123,13 +125,18 @@ chtype PlainGlyph(uint8_t b) {
   }
 }
 
+// The CP437 bytes drawn as a blank: NUL, the space and the non-breaking space.
+bool BlankGlyph(uint8_t b) { return b == 0 || b == ' ' || b == 255; }
+// The CP437 bytes whose glyph is an ASCII character (NUL draws as a space).
+bool AsciiGlyph(uint8_t b) { return b == 0 || (b >= ' ' && b < 127); }
+
 // The terminal named by TERM is known and can move the cursor to any cell.
 // Asked before curses takes the terminal, so that a terminal it cannot drive
 // (TERM=dumb, an unknown TERM) is refused before anything is sent to it.
 bool CanAddressCursor() {
   int status = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return false;
-  const bool can = Capability("cup") != nullptr;
+  const bool can = Present(cursor_address) != nullptr;
   del_curterm(set_curterm(nullptr));
   return can;
 }
@@ -160,6 +167,44 @@ int CursorStyle(const VideoMemory::Cursor& c) { return c.end - c.start <= 1 ? 3 
 // digit each of these curses codes is differs between terminal descriptions,
 // so their sequences are left to the key decoder's table.
 constexpr int kDecoderKeypadKeys[] = {KEY_A1, KEY_A3, KEY_B2, KEY_C1, KEY_C3};
+
+// The string the loaded terminal description gives the key of a curses key
+// code, read from the description itself (curses' own table of the keys,
+// keybound(), is searched whole for each code).
+const char* KeyCapability(int code) {
+  switch (code) {
+    case KEY_UP: return key_up;
+    case KEY_DOWN: return key_down;
+    case KEY_LEFT: return key_left;
+    case KEY_RIGHT: return key_right;
+    case KEY_HOME: return key_home;
+    case KEY_END: return key_end;
+    case KEY_LL: return key_ll;
+    case KEY_BEG: return key_beg;
+    case KEY_PPAGE: return key_ppage;
+    case KEY_NPAGE: return key_npage;
+    case KEY_IC: return key_ic;
+    case KEY_DC: return key_dc;
+    case KEY_BACKSPACE: return key_backspace;
+    case KEY_ENTER: return key_enter;
+    case KEY_BTAB: return key_btab;
+    case KEY_FIND: return key_find;
+    case KEY_SELECT: return key_select;
+    case KEY_F(1): return key_f1;
+    case KEY_F(2): return key_f2;
+    case KEY_F(3): return key_f3;
+    case KEY_F(4): return key_f4;
+    case KEY_F(5): return key_f5;
+    case KEY_F(6): return key_f6;
+    case KEY_F(7): return key_f7;
+    case KEY_F(8): return key_f8;
+    case KEY_F(9): return key_f9;
+    case KEY_F(10): return key_f10;
+    case KEY_F(11): return key_f11;
+    case KEY_F(12): return key_f12;
+    default: return nullptr;
+  }
+}
 }  // namespace
 
 // A small table of the curses characters of cells (a cell is its CP437 byte
@@ -199,26 +244,21 @@ Display::Display() : cellCache_(std::make_unique<CellCache>()) {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  // The keypad mode makes the terminal send the keys' sequences its
-  // description gives (KeySequence); the bytes go to the key decoder, not
-  // through curses, so that they are read in blocks.
-  keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   // An update is always sent whole: curses need not look for typed keys
   // while it draws (two system calls per update saved).
   typeahead(-1);
   SetUpColours();
-  // The terminal's mouse reports go to the key decoder as bytes, not to
-  // curses' own mouse, which takes drags for presses.
-  const char* kmous = Capability("kmous");
+  // The terminal's mouse reports go to the key decoder as bytes, as every
+  // key does: curses reads nothing.
+  const char* kmous = Present(key_mouse);
   mouse_ = kmous != nullptr && std::strncmp(kmous, "\033[", 2) == 0;
-  keyok(KEY_MOUSE, FALSE);
   // The terminal is set up and cleared by the first update, which draws the
   // program's first screen: drawing a blank screen first would send every
   // line twice.
-  MouseOn();
   PrepareEmergency();
   LeaveFirstState();
+  MouseOn();
   Resize();
 }
 
@@ -230,12 +270,19 @@ Display::~Display() { Close(); }
 // line. Left here, before anything is drawn, the first update takes the
 // full-screen mode again and every update after it goes out whole. The
 // program's line settings come back at once, so that no key typed meanwhile
-// is echoed or held for a whole line, and the keypad mode, which endwin()
-// leaves and an update does not take again, is set at once.
+// is echoed or held for a whole line, and the keypad mode is set at once.
 void Display::LeaveFirstState() {
   endwin();
   reset_prog_mode();
-  keypad(stdscr, TRUE);
+  KeypadOn();
+}
+
+// The keypad mode makes the terminal send the keys' sequences its description
+// gives (KeySequence). The bytes go to the key decoder, not through curses, so
+// the mode is set here rather than with keypad(), which also builds curses'
+// own table of the keys for reading them; endwin() leaves the mode either way.
+void Display::KeypadOn() {
+  if (const char* smkx = Present(keypad_xmit)) WriteAll(smkx);
 }
 
 // Colour pairs for the 16 x 8 attribute colours, or 8 x 8 with bold for the
@@ -265,7 +312,14 @@ void Display::SetUpColours() {
     return;
   }
   const int first = COLOR_PAIRS > 8 * foregrounds ? 1 : 0;
-  if (first == 0) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+  // Pair 0, which no attribute uses then, is the terminal's own colours, so
+  // that the first update clears the screen with the terminal's clear: with
+  // curses' white on black, a terminal without back_color_erase was cleared by
+  // writing a blank into every cell before the first screen was drawn.
+  if (first == 0)
+    assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+  else
+    use_default_colors();
   // The pairs are made as they are first drawn: a screen uses a few of them.
   for (int bg = 0; bg < 8; ++bg) {
     for (int fg = 0; fg < foregrounds; ++fg) {
@@ -280,6 +334,7 @@ void Display::SetUpColours() {
     if (foregrounds == 8 && (fg & 8)) attrs |= A_BOLD;
     if (a & 0x80) attrs |= A_BLINK;
     looks_[a] = {attrs, static_cast<short>(first + bg * foregrounds + (fg % foregrounds))};
+    blankLooks_[a] = static_cast<uint32_t>(bg) | attrs;
   }
   // The last pair is made at once, so that curses sizes its table of pairs
   // once: where the table grew as pairs were made in any order, ncurses 6.4
@@ -301,7 +356,9 @@ void Display::Blank() {
   erase();
   // A cell of video memory that holds 0 is drawn as this blank.
   shown_.fill(0);
+  rendered_.fill(0);
   shownValid_ = true;
+  cleared_ = true;
 }
 
 // Ctrl-C and Ctrl-Z stay the terminal's signal keys (its own intr and susp
@@ -330,7 +387,9 @@ void Display::MouseOff() {
 void Display::PrepareEmergency() {
   std::string s;
   if (mouse_) s += kMouseOff;
-  for (const char* cap : {"rmkx", "sgr0", "cnorm", "Se", "rmcup"}) Append(s, cap);
+  for (const char* cap : std::initializer_list<const char*>{keypad_local, exit_attribute_mode, cursor_normal,
+                                                             Capability("Se"), exit_ca_mode})
+    if (Present(cap) != nullptr) s += cap;
   if (s.size() > sizeof emergency.bytes) s.resize(sizeof emergency.bytes);
   std::memcpy(emergency.bytes, s.data(), s.size());
   emergency.length = s.size();
@@ -395,6 +454,7 @@ void Display::Resume() {
   if (!open_ || !suspended_) return;
   suspended_ = false;
   reset_prog_mode();
+  KeypadOn();
   MouseOn();
   cursorMode_ = -1;
   cursorStyle_ = -1;
@@ -442,25 +502,13 @@ void Display::Render(const VideoMemory& video) {
     noticeShown_ = false;
   }
   if (shownValid_ && video.Generation() == generation_) return;
-  const auto& cells = video.All();
-  // Each run of changed cells of a row goes to curses at once.
-  for (int row = 0; row < VideoMemory::Rows; ++row) {
-    const int first = row * VideoMemory::Cols, last = first + VideoMemory::Cols;
-    for (int i = first; i < last;) {
-      if (shownValid_ && shown_[i] == cells[i]) {
-        ++i;
-        continue;
-      }
-      int end = i + 1;
-      while (end < last && !(shownValid_ && shown_[end] == cells[end])) ++end;
-      DrawCells(row, i - first, &cells[i], end - i);
-      std::copy(&cells[i], &cells[end], &shown_[i]);
-      i = end;
-    }
-  }
-  shownValid_ = true;
+  const VideoMemory::Cursor& cursor = video.GetCursor();
+  const int cursorCell = cursor.visible ? (cursor.row - 1) * VideoMemory::Cols + (cursor.col - 1) : -1;
+  const bool drawn = DrawChangedCells(video.All(), cursorCell);
   generation_ = video.Generation();
-  PlaceCursor(video.GetCursor());
+  const bool cursorChanged = PlaceCursor(video.GetCursor());
+  // Nothing to send: curses would still go over every line to find so.
+  if (!drawn && !cursorChanged && !std::exchange(cleared_, false)) return;
   wnoutrefresh(stdscr);
   doupdate();
   // The cursor style goes out after curses' own output, which it does not move.
@@ -474,6 +522,64 @@ void Display::Render(const VideoMemory& video) {
   }
 }
 
+// In colour, a blank shows only its background: a blank that the terminal
+// shows in the same background, blinking or bold alike, looks the same
+// whatever its foreground, except under the cursor, which some terminals draw
+// in the foreground of its cell.
+bool Display::LooksShown(int cell, uint16_t wanted, int cursorCell) const {
+  const uint16_t shown = shown_[static_cast<size_t>(cell)];
+  if (shown == wanted) return true;
+  if (!colour_ || cell == cursorCell || !BlankGlyph(shown & 0xFF) || !BlankGlyph(wanted & 0xFF))
+    return false;
+  return blankLooks_[shown >> 8] == blankLooks_[wanted >> 8];
+}
+
+// The end of a run of cells to draw that goes on at `from`: cells that look as
+// the terminal shows them end it, unless changed cells follow within a few,
+// which are drawn with it (a blank between words would otherwise be passed
+// over in its old colours, which takes two changes of colour to send).
+namespace {
+template <typename Same>
+int RunEnd(int from, int last, const Same& same) {
+  constexpr int kShortGap = 8;
+  int end = from;
+  for (;;) {
+    while (end < last && !same(end)) ++end;
+    int gap = end;
+    while (gap < last && gap - end < kShortGap && same(gap)) ++gap;
+    if (gap == end || gap == last || gap - end == kShortGap) return end;
+    end = gap;
+  }
+}
+}  // namespace
+
+// Each run of cells of a row that do not look as the terminal shows them goes
+// to curses at once. A row that video memory held as it is at the last update
+// is passed over whole, unless the cursor is on it now.
+bool Display::DrawChangedCells(const std::array<uint16_t, VideoMemory::Cells>& cells, int cursorCell) {
+  bool drawn = false;
+  const auto same = [&](int i) { return shownValid_ && LooksShown(i, cells[static_cast<size_t>(i)], cursorCell); };
+  const int cursorRow = cursorCell >= 0 ? cursorCell / VideoMemory::Cols : -1;
+  for (int row = 0; row < VideoMemory::Rows; ++row) {
+    const int first = row * VideoMemory::Cols, last = first + VideoMemory::Cols;
+    if (shownValid_ && row != cursorRow && std::equal(&cells[first], &cells[last], &rendered_[first])) continue;
+    for (int i = first; i < last;) {
+      if (same(i)) {
+        ++i;
+        continue;
+      }
+      const int end = RunEnd(i + 1, last, same);
+      DrawCells(row, i - first, &cells[i], end - i);
+      std::copy(&cells[i], &cells[end], &shown_[i]);
+      drawn = true;
+      i = end;
+    }
+  }
+  rendered_ = cells;
+  shownValid_ = true;
+  return drawn;
+}
+
 void Display::DrawCells(int row, int col, const uint16_t* cells, int count) {
   if (!utf8_) {
     for (int i = 0; i < count; ++i) {
@@ -483,6 +589,32 @@ void Display::DrawCells(int row, int col, const uint16_t* cells, int count) {
     }
     return;
   }
+  // A run of ASCII glyphs goes to curses as plain characters, which it takes
+  // without asking the locale each one's width; the others as wide ones.
+  for (int i = 0; i < count;) {
+    const bool plain = AsciiGlyph(cells[i] & 0xFF);
+    int end = i + 1;
+    while (end < count && AsciiGlyph(cells[end] & 0xFF) == plain) ++end;
+    if (plain)
+      DrawAsciiCells(row, col + i, &cells[i], end - i);
+    else
+      DrawWideCells(row, col + i, &cells[i], end - i);
+    i = end;
+  }
+}
+
+void Display::DrawAsciiCells(int row, int col, const uint16_t* cells, int count) {
+  std::array<chtype, VideoMemory::Cols> run;
+  for (int i = 0; i < count; ++i) {
+    const Look& look = looks_[cells[i] >> 8];
+    if (colour_) MakePair(look.pair);
+    const uint8_t b = cells[i] & 0xFF;
+    run[static_cast<size_t>(i)] = static_cast<chtype>(b == 0 ? ' ' : b) | look.attrs | COLOR_PAIR(look.pair);
+  }
+  mvwaddchnstr(stdscr, row, col, run.data(), count);
+}
+
+void Display::DrawWideCells(int row, int col, const uint16_t* cells, int count) {
   std::array<cchar_t, VideoMemory::Cols> run;
   for (int i = 0; i < count; ++i) {
     CellCache::Entry& e = cellCache_->entries[CellCache::IndexOf(cells[i])];
@@ -502,14 +634,21 @@ void Display::DrawCells(int row, int col, const uint16_t* cells, int count) {
 
 // The cursor is shown in its normal form: the "very visible" form of some
 // terminal descriptions (screen, tmux) does not undo a hidden cursor. Its
-// shape is the cursor style, sent after the update.
-void Display::PlaceCursor(const VideoMemory::Cursor& c) {
+// shape is the cursor style, sent after the update. A hidden cursor is left
+// wherever curses' output leaves it, so that an update does not end with a
+// move nobody sees. Answers whether the terminal's cursor is to change.
+bool Display::PlaceCursor(const VideoMemory::Cursor& c) {
   const int mode = c.visible ? 1 : 0;
-  if (mode != cursorMode_) {
+  const bool modeChanged = mode != cursorMode_;
+  if (modeChanged) {
     curs_set(mode);
     cursorMode_ = mode;
   }
+  leaveok(stdscr, c.visible ? FALSE : TRUE);
+  if (!c.visible) return modeChanged;
   move(c.row - 1, c.col - 1);
+  const int at = (c.row - 1) * VideoMemory::Cols + (c.col - 1);
+  return modeChanged || std::exchange(cursorAt_, at) != at;
 }
 
 int Display::Read(char* buffer, int size) {
@@ -524,11 +663,8 @@ std::string Display::KeySequence(int code) const {
   if (!open_) return "";
   for (int key : kDecoderKeypadKeys)
     if (key == code) return "";
-  char* bound = keybound(code, 0);
-  if (bound == nullptr) return "";
-  std::string sequence(bound);
-  std::free(bound);
-  return sequence;
+  const char* sequence = KeyCapability(code);
+  return sequence == nullptr || sequence == reinterpret_cast<const char*>(-1) ? "" : sequence;
 }
 
 void Display::Beep() {
@@ -590,14 +726,15 @@ void Display::TakeBack() {
 // A continue after a stop the program handed the terminal back for needs no
 // more than TakeBack(). After a stop it could not see (SIGSTOP) anything may
 // have changed the terminal: curses takes it again as after endwin(), its next
-// update bringing back the line settings, the full-screen mode, the keypad and
-// the cursor; the mouse reports are switched on here, and everything is
-// redrawn.
+// update bringing back the line settings, the full-screen mode and the cursor;
+// the keypad mode and the mouse reports are switched on here, and everything
+// is redrawn.
 void Display::Reclaim() {
   if (!open_ || suspended_) return;
   if (emergency.handedBack) TakeBack();
   if (std::exchange(takenBack_, false)) return;
   endwin();
+  KeypadOn();
   MouseOn();
   cursorStyle_ = -1;
   Resize();

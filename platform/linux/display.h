@@ -97,14 +97,24 @@ class Display {
   void Blank();
   void KeepSignalKeys();
   void LeaveFirstState();
+  void KeypadOn();
   void TakeBack();
   void MouseOn();
   void MouseOff();
   void ResetCursorStyle();
   void PrepareEmergency();
+  // Hands curses the cells that differ from what the terminal shows; answers
+  // whether there were any.
+  bool DrawChangedCells(const std::array<uint16_t, VideoMemory::Cells>& cells, int cursorCell);
+  // The terminal shows the cell (an index of video memory) as `wanted` looks.
+  bool LooksShown(int cell, uint16_t wanted, int cursorCell) const;
   // Draws `count` cells of a row from the column on.
   void DrawCells(int row, int col, const uint16_t* cells, int count);
-  void PlaceCursor(const VideoMemory::Cursor& cursor);
+  void DrawAsciiCells(int row, int col, const uint16_t* cells, int count);
+  void DrawWideCells(int row, int col, const uint16_t* cells, int count);
+  // Shows, hides and places the cursor; answers whether the terminal's
+  // cursor is to change.
+  bool PlaceCursor(const VideoMemory::Cursor& cursor);
   void ShowTooSmall();
 
   screen* screen_ = nullptr;
@@ -115,6 +125,9 @@ class Display {
   bool utf8_ = false;
   bool mouse_ = false;
   std::array<Look, 256> looks_{};
+  // In colour, what a blank of each attribute shows: its background and the
+  // curses attributes.
+  std::array<uint32_t, 256> blankLooks_{};
   std::array<PairColours, 129> pairs_{};  // 1 + 8 backgrounds x 16 foregrounds
   // The curses characters of cells drawn lately, so that a cell seen before
   // is not made again.
@@ -123,9 +136,13 @@ class Display {
 
   // What the terminal shows now, so that only changed cells are sent.
   std::array<uint16_t, VideoMemory::Cells> shown_{};
+  // Video memory as it was at the last update.
+  std::array<uint16_t, VideoMemory::Cells> rendered_{};
   bool shownValid_ = false;
   bool noticeShown_ = false;
   uint64_t generation_ = 0;
+  bool cleared_ = false;  // blanked, and the terminal not yet updated
   int cursorMode_ = -1;   // the last curs_set() value
+  int cursorAt_ = -1;     // the cell the visible cursor was last placed at
   int cursorStyle_ = -1;  // the last cursor style sent with Ss
 };

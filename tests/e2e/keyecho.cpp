@@ -5,7 +5,7 @@
 // row 3 and the clock on row 24 (not with the argument --no-clock, which
 // leaves it waiting with nothing due, as bench/run.sh measures it). Keys: q
 // quits, s runs the shell, b rings the bell, Ins switches the cursor between
-// underline and block.
+// underline and block, p and o paint blanks in new colours (PaintBlanks).
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -61,6 +61,17 @@ void DrawScreen(VideoMemory& v) {
   v.SetCursorShape(6, 7);
 }
 
+// Rows 14 and 15 from column 2: p paints ten blanks of each on blue and puts
+// the cursor on row 14, column 5; o paints row 14's blanks again in another
+// foreground on the same blue (only the cell under the cursor looks other)
+// and row 15's on red.
+void PaintBlanks(VideoMemory& v, bool again) {
+  const std::string blanks(10, ' ');
+  Put(v, 14, 2, blanks, again ? 0x1E : 0x17);
+  Put(v, 15, 2, blanks, again ? 0x4E : 0x17);
+  if (!again) v.SetCursorPos(14, 5);
+}
+
 std::string KeyText(const KeyStroke& k) {
   return k.code != 0 ? std::to_string(k.code) : "0+" + std::to_string(k.scan);
 }
@@ -111,6 +122,11 @@ int main(int argc, char** argv) {
         Put(v, 13, 2, "SHELL " + std::to_string(e), 0x07);
       }
       if (k->code == 'b') m.Sound().Tone(1000, 0.1);
+      if (k->code == 'p' || k->code == 'o') {
+        PaintBlanks(v, k->code == 'o');
+        m.Render();
+        continue;
+      }
       if (k->code == 0 && k->scan == 82) {
         insert = !insert;
         v.SetCursorShape(insert ? 3 : 6, 7);

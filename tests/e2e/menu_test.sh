@@ -50,48 +50,6 @@ expanded() { # phone cfg
 }
 
 # --- the screen ---
-# The colours and attributes of the cell at a column (from 1) of a line of
-# `capture-pane -e`, as "foreground/background;flags".
-cell_attrs() { # line column
-  local s=$1 want=$2 col=0 fg=- bg=- fl= params p v i
-  local -a ps
-  while [ -n "$s" ]; do
-    if [ "${s:0:2}" = $'\e[' ]; then
-      params=${s%%m*}
-      params=${params:2}
-      s=${s#*m}
-      IFS=';:' read -ra ps <<<"$params"
-      [ ${#ps[@]} -gt 0 ] || ps=(0)
-      for ((i = 0; i < ${#ps[@]}; i++)); do
-        p=${ps[i]:-0}
-        case $p in
-          0) fg=- bg=- fl= ;;
-          38 | 48)
-            if [ "${ps[i + 1]:-}" = 5 ]; then
-              v=5:${ps[i + 2]:-}
-              i=$((i + 2))
-            else
-              v=2:${ps[i + 2]:-}:${ps[i + 3]:-}:${ps[i + 4]:-}
-              i=$((i + 4))
-            fi
-            if [ "$p" = 38 ]; then fg=$v; else bg=$v; fi ;;
-          39) fg=- ;;
-          49) bg=- ;;
-          3[0-7] | 9[0-7]) fg=$p ;;
-          4[0-7] | 10[0-7]) bg=$p ;;
-          22) fl=${fl//;1/}; fl=${fl//;2/} ;;
-          2[3-9]) fl=${fl//;${p#2}/} ;;
-          *) fl+=";$p" ;;
-        esac
-      done
-    else
-      col=$((col + 1))
-      [ "$col" -eq "$want" ] && break
-      s=${s:1}
-    fi
-  done
-  echo "$fg/$bg$fl"
-}
 # Of the texts of a menu or list whose items start in a column, the ones
 # drawn in other colours than most of them: the highlight bar. A text that is
 # not on the screen is named as missing.

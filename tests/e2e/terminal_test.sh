@@ -20,10 +20,11 @@ for c in "$bindir/tests/e2e_keyecho" "$bindir/tests/e2e/e2e_keyecho" "$bindir/e2
 done
 [ -n "$keyecho" ] || abort "e2e_keyecho was not built next to $tx66"
 
-# The terminal is the shell's again: full-screen mode left, mouse reports off,
-# cursor visible, and the line settings as before.
+# The terminal is the shell's again: full-screen mode and keypad mode left,
+# mouse reports off, cursor visible, and the line settings as before.
 expect_restored() { # what
   expect_eq "$1: alternate screen left" "$(flag alternate_on)" 0
+  expect_eq "$1: keypad mode left" "$(flag keypad_flag)" 0
   expect_eq "$1: mouse reports off" "$(flag mouse_any_flag)$(flag mouse_sgr_flag)" 00
   expect_eq "$1: cursor visible" "$(flag cursor_flag)" 1
   T send-keys -t e2e "stty -g >$work/stty.after" Enter
@@ -126,6 +127,7 @@ for stop in TSTP STOP; do
   kill -CONT "$pid"
   wait_flag alternate_on 1
   expect_eq "continued after SIG$stop: mouse reports" "$(flag mouse_any_flag)$(flag mouse_sgr_flag)" 11
+  expect_eq "continued after SIG$stop: keypad mode" "$(flag keypad_flag)" 1
   expect_screen "continued after SIG$stop: redrawn" "KEYECHO  RGBCYMKX"
   expect_eq "continued after SIG$stop: frame" "$(row 5)" " ╔$(printf '═%.0s' $(seq 27))╗"
   T send-keys -t e2e "$key"
@@ -144,6 +146,7 @@ T send-keys -t e2e s
 expect_screen "shell reminder" "Type EXIT to return to TELOX"
 expect_eq "shell: alternate screen left" "$(flag alternate_on)" 0
 expect_eq "shell: mouse reports off" "$(flag mouse_any_flag)" 0
+expect_eq "shell: keypad mode left" "$(flag keypad_flag)" 0
 T send-keys -t e2e 'echo inside-$((6*7))' Enter
 expect_screen "shell runs commands" "inside-42"
 T send-keys -t e2e EXIT Enter
@@ -151,6 +154,21 @@ expect_screen "back from the shell" "SHELL 0"
 expect_eq "back from the shell: full-screen mode" "$(flag alternate_on)" 1
 expect_eq "back from the shell: frame redrawn" "$(row 5)" " ╔$(printf '═%.0s' $(seq 27))╗"
 expect_eq "back from the shell: mouse reports" "$(flag mouse_any_flag)" 1
+expect_eq "back from the shell: keypad mode" "$(flag keypad_flag)" 1
+
+# --- blanks in new colours ---
+# A blank's background always reaches the terminal; a new foreground on the
+# same background changes nothing to see, but under the cursor, which some
+# terminals draw in its cell's foreground, it is sent too.
+capture_row() { T capture-pane -p -e -t e2e | sed -n "${1}p"; }  # number
+T send-keys -t e2e p
+poll 20 eval '[ "$(cell_attrs "$(capture_row 15)" 3)" = 37/44 ]'
+expect_eq "blanks on blue" "$(cell_attrs "$(capture_row 15)" 3)" 37/44
+T send-keys -t e2e o
+poll 20 eval '[ "$(cell_attrs "$(capture_row 15)" 3)" = 93/41 ]'
+expect_eq "blanks on red" "$(cell_attrs "$(capture_row 15)" 3)" 93/41
+expect_eq "blank on blue under the cursor" "$(cell_attrs "$(capture_row 14)" 5)" 93/44
+expect_eq "blanks still on blue" "$(cell_attrs "$(capture_row 14)" 3 | cut -d/ -f2)" 44
 
 # --- q leaves and hands the terminal back ---
 T send-keys -t e2e q

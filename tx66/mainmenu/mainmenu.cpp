@@ -56,7 +56,13 @@ void Wait(Program& p, double seconds) {
 // dial type, the colours, the no-modem notice and the panel.
 void StatusAndPanel(Program& p) {
   const char* readOnly = ReadOnlyMessage(p);
-  StatusLine(p.tk, readOnly ? readOnly : "Make selection using cursor keys & press ENTER or use mouse");
+  // Without a modem the notice takes the status line at once, and the
+  // terminal is brought up to date with the notice.
+  const std::string status = readOnly ? readOnly : "Make selection using cursor keys & press ENTER or use mouse";
+  if (p.modem.ComPort == 0)
+    WriteStatusLine(p.tk, status);
+  else
+    StatusLine(p.tk, status);
   std::string& dial = p.modem.DialCommand;
   if (dial.size() < 4) dial.resize(4, ' ');
   dial[3] = p.Configuration.ToneDialing != 0 ? 'T' : 'P';

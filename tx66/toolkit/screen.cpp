@@ -169,17 +169,14 @@ void NewScreen(Toolkit& tk) {
 
 // Texts longer than 71 characters are cut: the marks and blanks around the text
 // take 6 of the 80 columns and the line starts at column 1 at the longest.
-void StatusLine(Toolkit& tk, const std::string& text) {
+void WriteStatusLine(Toolkit& tk, const std::string& text) {
   constexpr int kBlinkingWhite = 31;
   const std::string mark(1, static_cast<char>(15));
   int back = StatusBack(tk);
   SetPrintColours(tk, back, back);
   Locate(tk, 25, 1);
   Print(tk, std::string(kCols, ' '));
-  if (text.empty()) {
-    ShowNow(tk);
-    return;
-  }
+  if (text.empty()) return;
 
   std::string t = text.substr(0, 71);
   Locate(tk, 25, RoundHalfEven(36.5 - static_cast<int>(t.size()) / 2.0));
@@ -189,6 +186,10 @@ void StatusLine(Toolkit& tk, const std::string& text) {
   Print(tk, t + "  ");
   SetPrintColours(tk, kBlinkingWhite, back);
   Print(tk, mark);
+}
+
+void StatusLine(Toolkit& tk, const std::string& text) {
+  WriteStatusLine(tk, text);
   ShowNow(tk);
 }
 

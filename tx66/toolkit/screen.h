@@ -24,8 +24,10 @@ void TITLE(Toolkit& tk, const std::string& title);
 // Clears the screen and draws the title block with the version and today's date.
 void NewScreen(Toolkit& tk);
 // Clears row 25 and shows the text centred between two blinking marks; texts
-// of more than 71 characters are cut to 71.
+// of more than 71 characters are cut to 71. The terminal shows it at once.
 void StatusLine(Toolkit& tk, const std::string& text);
+// The same in video memory only, for a text that another replaces at once.
+void WriteStatusLine(Toolkit& tk, const std::string& text);
 // Sends what is drawn to the terminal now: before work that does not wait
 // (loading, sorting, rewriting a file), so that the message shown for it is
 // seen while it runs. The status line does it itself.
