@@ -105,4 +105,4 @@ awk '
   lib != "" && /^Private_Dirty:/ { dirty[lib] += $2 }
   END { for (l in rss) printf "lib_kb %s %d resident %d private\n", l, rss[l], dirty[l] }' "$folder/smaps" | sort -k3 -n -r
 LD_DEBUG=statistics "$tx66" --version 2>&1 >/dev/null |
-  awk '/total startup time in dynamic loader/ { print "loader_cycles " $NF } /number of relocations:/ { print "loader_relocations " $NF }' | head -2
+  awk '/total startup time in dynamic loader/ { print "loader_cycles " $(NF - 1) } /number of relocations:/ { print "loader_relocations " $NF }' | head -2
