@@ -196,26 +196,17 @@ bool ListFolder(int dirFd, const std::string& folder, std::vector<Listed>& liste
   std::sort(names.begin(), names.end());
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
+  // A file gone meanwhile is no error: it keeps no name, and is dropped.
   listed.assign(names.size(), Listed{});
-  std::vector<char> gone(names.size(), false);  // gone meanwhile
-  std::string unused;  // a file gone is no error
+  std::string unused;
   ForEachCard(names.size(), [&](size_t i, std::string&) {
     struct stat st;
-    if (::fstatat(dirFd, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      gone[i] = true;
-      return true;
-    }
+    if (::fstatat(dirFd, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
     listed[i] = {std::move(names[i]), StampOf(st), st.st_ctim.tv_sec + 1 >= now.tv_sec, S_ISREG(st.st_mode),
                  static_cast<size_t>(st.st_size), st.st_mode & 07777};
     return true;
   }, unused);
-  size_t kept = 0;
-  for (size_t i = 0; i < listed.size(); ++i) {
-    if (gone[i]) continue;
-    if (kept != i) listed[kept] = std::move(listed[i]);
-    ++kept;
-  }
-  listed.resize(kept);
+  std::erase_if(listed, [](const Listed& l) { return l.name.empty(); });
   return true;
 }
 
@@ -347,10 +338,12 @@ int OpenTemporary(int dirFd, const std::string& temp, mode_t mode) {
 // at once, then each renamed into place; the removals; the folder synced.
 // A card takes `newMode` (the folder's permissions for new files), and no
 // more than the card it replaces had (`modes`). Nothing changes in the
-// folder when a temporary file cannot be written.
+// folder when a temporary file cannot be written. `stamps` get the stamp of
+// each card written (0 where it is not known).
 bool ChangeFolder(int dirFd, const std::string& folder, SyncPlan& plan,
                   const std::unordered_map<std::string_view, mode_t>& modes, mode_t newMode,
-                  std::unordered_map<std::string, uint64_t>& stamps, std::string& error) {
+                  std::vector<uint64_t>& stamps, std::string& error) {
+  stamps.assign(plan.writes.size(), 0);
   if (plan.writes.empty() && plan.removals.empty()) return true;
   // The temporaries are written on a few threads at once (ForEachCard).
   std::vector<std::string> temps(plan.writes.size());
@@ -419,21 +412,21 @@ bool ChangeFolder(int dirFd, const std::string& folder, SyncPlan& plan,
   }
   // The stamps of the cards written, so that the next sync need not read them.
   if (ok) {
-    std::vector<uint64_t> written(plan.writes.size(), 0);
     std::string unused;  // a card whose stamp cannot be had is read by the next sync
     ForEachCard(plan.writes.size(), [&](size_t i, std::string&) {
       struct stat st;
-      if (::fstatat(dirFd, plan.writes[i].file.c_str(), &st, 0) == 0) written[i] = StampOf(st);
+      if (::fstatat(dirFd, plan.writes[i].file.c_str(), &st, 0) == 0) stamps[i] = StampOf(st);
       return true;
     }, unused);
-    stamps.reserve(plan.writes.size());
-    for (size_t i = 0; i < plan.writes.size(); ++i) {
-      if (written[i] != 0) stamps[plan.writes[i].file] = written[i];
-    }
+  }
+  std::unordered_map<std::string_view, uint64_t> byFile;
+  byFile.reserve(plan.writes.size());
+  for (size_t i = 0; i < plan.writes.size(); ++i) {
+    if (stamps[i] != 0) byFile[plan.writes[i].file] = stamps[i];
   }
   for (SyncedCard& c : plan.state.cards) {
-    const auto it = stamps.find(c.file);
-    if (it != stamps.end() && c.stamp == 0) c.stamp = it->second;
+    const auto it = byFile.find(c.file);
+    if (it != byFile.end() && c.stamp == 0) c.stamp = it->second;
   }
   if (!ok) error += "; the folder is changed in part (every card whole), the directory not; sync again";
   return ok;
@@ -616,7 +609,7 @@ SyncResult Sync(const SyncOptions& options) {
     }
   }
   r.report.insert(r.report.end(), plan.report.begin(), plan.report.end());
-  std::unordered_map<std::string, uint64_t> written;
+  std::vector<uint64_t> written;  // the stamp of each card written, 0 when not known
   std::unordered_map<std::string_view, mode_t> modes;
   modes.reserve(listed.size());
   for (const Listed& l : listed) modes.emplace(l.name, l.mode);
@@ -642,10 +635,7 @@ SyncResult Sync(const SyncOptions& options) {
     // (0 when not known); then the cards written anew.
     std::unordered_map<std::string_view, uint64_t> writes;
     writes.reserve(plan.writes.size());
-    for (const CardWrite& w : plan.writes) {
-      const auto it = written.find(w.file);
-      writes[w.file] = it == written.end() ? 0 : it->second;
-    }
+    for (size_t i = 0; i < plan.writes.size(); ++i) writes[plan.writes[i].file] = written[i];
     const std::unordered_set<std::string_view> removed(plan.removals.begin(), plan.removals.end());
     std::vector<NameStamp> now;
     now.reserve(cards.size() + writes.size());

@@ -663,8 +663,8 @@ std::string Display::KeySequence(int code) const {
   if (!open_) return "";
   for (int key : kDecoderKeypadKeys)
     if (key == code) return "";
-  const char* sequence = KeyCapability(code);
-  return sequence == nullptr || sequence == reinterpret_cast<const char*>(-1) ? "" : sequence;
+  const char* sequence = Present(KeyCapability(code));
+  return sequence == nullptr ? "" : sequence;
 }
 
 void Display::Beep() {
